@@ -1,0 +1,17 @@
+# Warnings, sanitizers and reproducible floating point for every target of the project.
+add_compile_options(-Wall -Wextra)
+if(OZK_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+# The module player's output is compared byte for byte: no fused multiply-add contraction.
+add_compile_options(-ffp-contract=off)
+
+if(OZK_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(OZK_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()

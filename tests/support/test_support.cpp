@@ -1,0 +1,54 @@
+// test_support.cpp -- material paths, digests and debug pictures for the tests.
+#include "tests/support/test_support.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace test_support {
+
+std::optional<std::filesystem::path> shared_dir()
+{
+    std::filesystem::path dir = OZK_SHARED_DIR;
+    if (std::filesystem::is_directory(dir))
+        return dir;
+    return std::nullopt;
+}
+
+std::string digest(std::span<const std::uint8_t> bytes)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (std::uint8_t byte : bytes) {
+        hash ^= byte;
+        hash *= 0x100000001b3ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+bool write_debug_png(const std::filesystem::path& file, const std::uint8_t* pixels, int width, int height,
+                     const std::uint8_t (*palette)[3])
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB_COLORMAP;
+    image.colormap_entries = 256;
+    return png_image_write_to_file(&image, file.c_str(), 0, pixels, width, palette) != 0;
+}
+
+std::filesystem::path make_temp_dir(const std::string& stem)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (mkdtemp(name.data()) == nullptr)
+        return {};
+    return std::filesystem::path(name.data());
+}
+
+} // namespace test_support

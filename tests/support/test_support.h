@@ -1,0 +1,33 @@
+// test_support.h -- small helpers every test folder shares: material paths, digests, debug pictures.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace test_support {
+
+// The folder of independent test material (m68000/, xm/), or nothing when it is absent.
+std::optional<std::filesystem::path> shared_dir();
+
+// The named sub-folder of the shared material; the calling test is skipped when it is absent.
+#define OZK_REQUIRE_SHARED(var, sub)                                                  \
+    auto var##_root = ::test_support::shared_dir();                                   \
+    if (!var##_root || !std::filesystem::exists(*var##_root / (sub)))                 \
+        GTEST_SKIP() << "shared test material " << (sub) << " is absent";             \
+    const std::filesystem::path var = *var##_root / (sub)
+
+// 64-bit FNV-1a digest of a byte range, printed as 16 hex digits: golden-frame expectations.
+std::string digest(std::span<const std::uint8_t> bytes);
+
+// Writes an 8-bit indexed picture with its 256-entry RGB palette as a PNG file, for a person to look at.
+bool write_debug_png(const std::filesystem::path& file, const std::uint8_t* pixels, int width, int height,
+                     const std::uint8_t (*palette)[3]);
+
+// A fresh empty temporary folder for one test, removed by the caller when it is done.
+std::filesystem::path make_temp_dir(const std::string& stem);
+
+} // namespace test_support
