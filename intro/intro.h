@@ -24,5 +24,5 @@ struct rgb_palette {
 
 void intro_set_options(intro_options* options);                     // before intro_init; the record must outlive the intro
 void intro_init();                                                    // clock to start_time, tables built, timeline rewound
-void intro_frame(screen_buffer* screen, rgb_palette* palette, int ms);  // draws one frame, then advances the show by ms
+void intro_frame(screen_buffer* screen, rgb_palette* palette, int ms);  // advances the show by ms, then draws that frame
 void intro_key(int code);                                             // 1 up, 2 down, 3 left, 4 right; ignored
