@@ -1,0 +1,8 @@
+// pending_actions.cpp -- empty stand-ins for timeline actions whose scenes are not in yet; each line goes when its real function lands.
+#include "intro/scene_actions.h"
+
+void make_floor_texture() {}
+void build_logo_object() {}
+void start_floor() {}
+void start_logo_objects() {}
+void greetings_init() {}
