@@ -1,0 +1,74 @@
+// sdl_output.cpp -- the audio output of the sound device: one SDL2 audio device that pulls the mix.
+#include "platform/dsound/sound_device.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+namespace {
+
+void SDLCALL pull_mix(void* user, Uint8* stream, int bytes)
+{
+    auto* device = static_cast<sound_device*>(user);
+    std::lock_guard guard(device->lock);
+    device->mix(reinterpret_cast<std::int16_t*>(stream), static_cast<std::uint32_t>(bytes) / 4);
+}
+
+} // namespace
+
+bool sound_device::open_output(std::uint32_t new_rate)
+{
+    if (manual || (audio_id != 0 && new_rate == rate)) {
+        std::lock_guard guard(lock);
+        rate = new_rate;
+        return true;
+    }
+    close_output();  // the audio callback takes the lock, so this runs without it
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "sound output: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_AudioSpec wanted{};
+    wanted.freq = static_cast<int>(new_rate);
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 2;
+    wanted.samples = 1024;
+    wanted.callback = pull_mix;
+    wanted.userdata = this;
+    SDL_AudioSpec got{};
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
+    if (id == 0) {
+        std::fprintf(stderr, "sound output: %s\n", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    {
+        std::lock_guard guard(lock);
+        audio_id = id;
+        rate = static_cast<std::uint32_t>(got.freq);
+    }
+    SDL_PauseAudioDevice(id, 0);
+    return true;
+}
+
+void sound_device::close_output()
+{
+    SDL_AudioDeviceID id;
+    {
+        std::lock_guard guard(lock);
+        id = audio_id;
+        audio_id = 0;
+    }
+    if (id != 0) {
+        SDL_CloseAudioDevice(id);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+sound_device::~sound_device()
+{
+    if (audio_id != 0) {
+        SDL_CloseAudioDevice(audio_id);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
