@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-#include "intro/fixed_math.h"
+#include "intro/fixed_point.h"
+#include "intro/mesh_records.h"
 #include "intro/runtime.h"
 
 // One renderable object; the scene owns it for the whole run and the mesh builder fills it.

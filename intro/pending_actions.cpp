@@ -2,7 +2,5 @@
 #include "intro/scene_actions.h"
 
 void make_floor_texture() {}
-void build_logo_object() {}
 void start_floor() {}
-void start_logo_objects() {}
 void greetings_init() {}
