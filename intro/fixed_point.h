@@ -39,7 +39,7 @@ void mat_translate(fx_matrix* m, std::int32_t tx, std::int32_t ty, std::int32_t 
 void mat_copy(fx_matrix* dst, const fx_matrix* src);  // copies the twelve words
 void mat_mul(fx_matrix* a, const fx_matrix* b);       // a = a x b (b applied first); b must not be a
 // m = camera at eye[0..2] looking at (tx, ty, tz), integer units, world up +z. Eye and target closer than
-// 256 units have no direction: m then becomes the camera that looks along -z from the eye.
+// 256 units (distance/256 rounds to 0) are measured as 256 apart: rows no longer unit length, but finite.
 void mat_look_at(fx_matrix* m, const std::int32_t* eye, std::int32_t tx, std::int32_t ty, std::int32_t tz);
 
 std::int32_t isqrt(std::int32_t v);  // floor of the square root of v (0..2^31-1); 0 for negative v

@@ -29,6 +29,8 @@ extern frame_callback overlay_callback;                   // run after the draw 
 
 void add_frame_callback(frame_callback f);     // into the first empty slot; ignored when all ten are taken
 void remove_frame_callback(frame_callback f);  // empties the lowest slot that holds f
+void clear_frame_slots();                      // empties the ten slots and the overlay slot
+void run_frame_callbacks();                    // calls every set slot in slot order
 
 // The 3 MB arena: long-lived data from the bottom, never freed; the per-frame scratch above arena_top.
 constexpr std::size_t arena_size = 3145728;        // bytes
