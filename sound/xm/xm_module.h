@@ -233,3 +233,7 @@ struct xm_channel_sound {
     const xm_instrument* instrument;
 };
 xm_channel_sound xm_look_up_sound(const xm_module* module, const xm_channel* channel);
+
+// Steps the channel's volume and panning envelopes (each when on and not finished) and, after key off, its
+// fadeout by the instrument's fadeout: the envelope part of every tick.
+void xm_advance_envelopes(xm_channel* channel, const xm_instrument* instrument);

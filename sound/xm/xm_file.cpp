@@ -1,0 +1,78 @@
+// xm_file.cpp -- the installed file function table and the thin xm_file wrappers over it.
+#include "sound/xm/xm_file.h"
+
+#include <cstdlib>
+
+namespace {
+
+// The library-wide table; all five are set together or all are null.
+struct file_functions {
+    xm_open_function open;
+    xm_close_function close;
+    xm_read_function read;
+    xm_seek_function seek;
+    xm_tell_function tell;
+};
+
+file_functions g_file_functions{};
+
+} // namespace
+
+void xm_set_file_callbacks(xm_open_function open, xm_close_function close, xm_read_function read,
+                           xm_seek_function seek, xm_tell_function tell)
+{
+    if (open && close && read && seek && tell)
+        g_file_functions = {open, close, read, seek, tell};
+    else
+        g_file_functions = {};
+}
+
+bool xm_file_functions_installed()
+{
+    return g_file_functions.open != nullptr;
+}
+
+xm_file* xm_file_open(const char* name)
+{
+    if (!xm_file_functions_installed())
+        return nullptr;
+    void* handle = g_file_functions.open(name);
+    if (!handle)
+        return nullptr;
+    auto* file = static_cast<xm_file*>(std::calloc(1, sizeof(xm_file)));
+    if (!file) {
+        g_file_functions.close(handle);
+        return nullptr;
+    }
+    file->handle = handle;
+    return file;
+}
+
+void xm_file_close(xm_file* file)
+{
+    if (!file)
+        return;
+    if (g_file_functions.close)
+        g_file_functions.close(file->handle);
+    std::free(file);
+}
+
+std::uint32_t xm_file_read(void* buffer, std::uint32_t byte_count, xm_file* file)
+{
+    if (!file || !g_file_functions.read)
+        return 0;
+    return g_file_functions.read(buffer, byte_count, file->handle);
+}
+
+void xm_file_seek(xm_file* file, std::int32_t offset, std::int32_t origin)
+{
+    if (file && g_file_functions.seek)
+        g_file_functions.seek(file->handle, offset, origin);
+}
+
+std::int32_t xm_file_tell(xm_file* file)
+{
+    if (!file || !g_file_functions.tell)
+        return 0;
+    return g_file_functions.tell(file->handle);
+}
