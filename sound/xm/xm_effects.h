@@ -26,6 +26,9 @@ void xm_envelope_step(xm_channel* channel, xm_envelope_state* state, std::uint8_
 // Adds the instrument's auto-vibrato to the channel's pitch offset and advances it.
 void xm_auto_vibrato(xm_channel* channel, const xm_instrument* instrument);
 
+// Advances a vibrato or tremolo position (-32..31) by speed, wrapping by 64 past 31.
+std::int8_t xm_advance_position(std::int8_t position, std::uint8_t speed);
+
 // Moves the period towards the tone-portamento target by 4 x speed, never past it.
 void xm_tone_portamento(xm_channel* channel);
 
