@@ -1,0 +1,24 @@
+// xm_test_files.h -- file functions for the player's tests: modules held in memory by name, or files on disk.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sound/xm/xm_module.h"
+
+namespace xm_test {
+
+// Installs file functions that open names registered with add_memory_file first and real files otherwise.
+void install_test_files();
+
+// Makes bytes openable under name (replacing an earlier file of that name).
+void add_memory_file(const std::string& name, std::vector<std::uint8_t> bytes);
+
+// Installs the test file functions and loads bytes as a module; null when the loader refuses it.
+xm_module* load_bytes(const std::vector<std::uint8_t>& bytes);
+
+// As load_bytes, then xm_restart; the module is ready to tick.
+xm_module* load_and_restart(const std::vector<std::uint8_t>& bytes);
+
+} // namespace xm_test
