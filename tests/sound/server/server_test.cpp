@@ -1,0 +1,162 @@
+// server_test.cpp -- the server's operations on the voice table: streams, samples, loops and the engine's life.
+#include "tests/sound/server/server_fixture.h"
+
+#include "sound/sound_handles.h"
+#include "sound/sound_source.h"
+#include "tests/support/test_support.h"
+
+#include <cstdio>
+
+void steady_synth(std::int16_t* frames, std::int32_t count)
+{
+    for (std::int32_t i = 0; i < 2 * count; ++i)
+        frames[i] = 1000;
+}
+
+std::filesystem::path write_wave_file(const std::filesystem::path& folder, const std::string& name,
+                                      const std::vector<std::int16_t>& samples)
+{
+    const std::filesystem::path path = folder / name;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    auto u32 = [&](std::uint32_t v) { std::fwrite(&v, 4, 1, file); };  // this machine is little-endian
+    auto u16 = [&](std::uint16_t v) { std::fwrite(&v, 2, 1, file); };
+    const auto data_bytes = static_cast<std::uint32_t>(samples.size() * 2);
+    std::fwrite("RIFF", 1, 4, file);
+    u32(36 + data_bytes);
+    std::fwrite("WAVEfmt ", 1, 8, file);
+    u32(16), u16(1), u16(2), u32(44100), u32(44100 * 4), u16(4), u16(16);
+    std::fwrite("data", 1, 4, file);
+    u32(data_bytes);
+    std::fwrite(samples.data(), 2, samples.size(), file);
+    std::fclose(file);
+    return path;
+}
+
+namespace {
+
+int voices_made()
+{
+    int made = 0;
+    for (const VoiceSlot& slot : g_VoiceSlots)
+        made += slot.voice != nullptr;
+    return made;
+}
+
+TEST(ServerLife, OneServerPerProcessUntilReleased)
+{
+    AudioServer* first = CreateSoundServer();
+    EXPECT_EQ(CreateSoundServer(), first);
+    first->ops->Release(first);
+    AudioServer* second = CreateSoundServer();
+    ASSERT_NE(second, nullptr);
+    second->ops->Release(second);
+}
+
+TEST_F(ServerTest, InitMakesThirtyTwoVoicesOfSixteenChunks)
+{
+    EXPECT_EQ(voices_made(), voice_slot_count);
+    EXPECT_EQ(g_VoiceSlots[0].voice->chunkBytes, chunk_bytes);
+    EXPECT_EQ(g_VoiceSlots[31].voice->bufferBytes, 16 * chunk_bytes);
+    // A rate whose chunk would hold no frame is refused.
+    EXPECT_EQ(server->ops->Init(server, 3), 0u);
+}
+
+TEST_F(ServerTest, SecondInitDetachesSoundsWithoutDestroyingThem)
+{
+    const SoundHandle stream = server->ops->CreateSynthStream(server, steady_synth, 0);
+    ASSERT_EQ(server->ops->Play(server, stream), S_OK);
+    ASSERT_EQ(server->ops->Init(server, 44100), 1u);
+    EXPECT_EQ(FindSlotBySound(find_sound(stream)), nullptr);
+    EXPECT_EQ(server->ops->IsPlaying(server, stream), 0u);
+    EXPECT_EQ(server->ops->Play(server, stream), S_OK);  // still a valid stream
+    EXPECT_EQ(server->ops->IsPlaying(server, stream), 1u);
+    server->ops->FreeStream(server, stream);
+}
+
+TEST_F(ServerTest, LoopIsSetOnlyAfterPlay)
+{
+    const SoundHandle stream = server->ops->CreateSynthStream(server, steady_synth, 0);
+    server->ops->SetLoop(server, stream);  // not attached yet: nothing happens
+    server->ops->Play(server, stream);
+    VoiceSlot* slot = FindSlotBySound(find_sound(stream));
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->loop, 0u);
+    server->ops->SetLoop(server, stream);
+    EXPECT_EQ(slot->loop, 1u);
+    server->ops->FreeStream(server, stream);
+}
+
+TEST_F(ServerTest, PlayWithEveryVoiceBusyPlaysNothing)
+{
+    std::vector<SoundHandle> streams;
+    for (int i = 0; i <= voice_slot_count; ++i) {
+        streams.push_back(server->ops->CreateSynthStream(server, steady_synth, 0));
+        server->ops->Play(server, streams.back());
+    }
+    EXPECT_EQ(server->ops->IsPlaying(server, streams[0]), 1u);
+    EXPECT_EQ(server->ops->IsPlaying(server, streams.back()), 0u);
+    // Playing a stream again takes the lowest free voice, which is its own.
+    server->ops->Play(server, streams[5]);
+    EXPECT_EQ(FindSlotBySound(find_sound(streams[5])), &g_VoiceSlots[5]);
+    for (SoundHandle stream : streams)
+        server->ops->FreeStream(server, stream);
+}
+
+TEST_F(ServerTest, SamplesPlayAsClonesAddressedByTag)
+{
+    const auto folder = test_support::make_temp_dir("server-sample");
+    const auto file = write_wave_file(folder, "blip.wav", std::vector<std::int16_t>(4000, 500));
+    const SoundHandle sample = server->ops->LoadSample(server, file.c_str());
+    ASSERT_NE(sample, 0u);
+
+    server->ops->PlaySample(server, sample, 7, 64);
+    server->ops->PlaySample(server, sample, 7, 64);
+    StreamingVoice* tagged = FindSampleVoice(find_sound(sample), 7);
+    ASSERT_EQ(tagged, g_VoiceSlots[0].voice);
+    EXPECT_EQ(g_VoiceSlots[1].voice->sound, nullptr);  // the same voice was used again
+
+    server->ops->PlaySample(server, sample, 0, 64);
+    server->ops->PlaySample(server, sample, 0, 32);
+    EXPECT_EQ(g_VoiceSlots[1].tag, sample);
+    EXPECT_EQ(g_VoiceSlots[2].tag, sample);
+    EXPECT_EQ(g_VoiceSlots[2].voice->attenuation, -10000 / 33);
+    server->ops->StopSample(server, sample, sample);
+    EXPECT_EQ(g_VoiceSlots[1].voice->stopping, 1u);
+    EXPECT_EQ(g_VoiceSlots[2].voice->stopping, 0u);
+    EXPECT_EQ(server->ops->IsPlaying(server, sample), 1u);
+
+    // Freed while its clones play: they fall silent and the thread destroys them once stopped.
+    server->ops->FreeSample(server, sample);
+    for (int i = 0; i < 40; ++i)
+        play(chunk_frames / 2);
+    for (const VoiceSlot& slot : g_VoiceSlots)
+        EXPECT_EQ(slot.voice->sound, nullptr);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(ServerTest, NullAndStaleHandlesAreRefused)
+{
+    EXPECT_EQ(server->ops->OpenStream(server, nullptr), 0u);
+    EXPECT_EQ(server->ops->LoadSample(server, nullptr), 0u);
+    EXPECT_EQ(server->ops->CreateSynthStream(server, nullptr, 0), 0u);
+    server->ops->FreeStream(server, 0);
+    server->ops->FreeSample(server, 0);
+    const SoundHandle stream = server->ops->CreateSynthStream(server, steady_synth, 0);
+    server->ops->FreeStream(server, stream);
+    EXPECT_EQ(server->ops->IsPlaying(server, stream), 0u);
+    EXPECT_EQ(server->ops->Play(server, stream), S_FALSE);
+    server->ops->FreeStream(server, stream);  // twice: not found, nothing happens
+}
+
+// A stream that can't be opened is handed out, and its first refill detaches it.
+TEST_F(ServerTest, StreamThatFailedToOpenIsDetachedByItsFirstRefill)
+{
+    const SoundHandle missing = server->ops->OpenStream(server, "no-such-file.wav");
+    ASSERT_NE(missing, 0u);
+    server->ops->Play(server, missing);
+    playback_pass();
+    EXPECT_EQ(FindSlotBySound(find_sound(missing)), nullptr);
+    server->ops->FreeStream(server, missing);
+}
+
+} // namespace
