@@ -1,13 +1,11 @@
 // xm_pitch_test.cpp -- powers of two, frequency tables and the voice update, as tables of cases.
 #include "sound/xm/xm_pitch.h"
 
-#include "sound/xm/xm_module.h"
-#include "sound/xm/xm_voice.h"
+#include "xm_voice_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <vector>
 
 namespace {
 
@@ -66,43 +64,7 @@ TEST(XmPitch, AmigaNotePeriodsInterpolateFinetune)
         EXPECT_EQ(xm_amiga_note_period(r.note, r.finetune), r.period) << r.note << " " << r.finetune;
 }
 
-// One channel with its two voices, a module around them and a looped sample to trigger.
-struct voice_fixture {
-    std::vector<std::int16_t> data = std::vector<std::int16_t>(1000 + 8, 0);
-    xm_sample sample{};
-    xm_voice voices[2]{};
-    xm_channel channel{};
-    xm_module module{};
-
-    explicit voice_fixture(bool linear = true)
-    {
-        sample.data = data.data();
-        sample.length = 1000;
-        sample.loop_start = 0;
-        sample.loop_length = 500;
-        sample.loop_type = xm_loop_forward;
-        voices[0].index = 0;
-        voices[1].index = 1;
-        module.channel_count = 1;
-        module.voices = voices;
-        module.channels = &channel;
-        module.global_volume = 64;
-        module.flags = linear ? xm_flag_linear_table : 0;
-        channel.voice = &voices[0];
-        channel.volume = 64;
-        channel.panning = 128;
-        channel.volume_envelope.value = 64;
-        channel.panning_envelope.value = 32;
-        channel.fadeout = 65536;
-        channel.period = 4608;
-    }
-
-    void update(std::uint8_t flags)
-    {
-        channel.flags = flags;
-        xm_update_voice(&channel, &sample, &module);
-    }
-};
+using xm_test::voice_fixture;
 
 TEST(XmVoiceUpdate, VolumeAndTargets)
 {
