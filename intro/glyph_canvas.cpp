@@ -2,6 +2,7 @@
 #include "intro/glyph_canvas.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "intro/palette.h"
@@ -16,6 +17,14 @@ canvas_box brush_ink_box;
 namespace {
 
 constexpr int block = 4;  // canvas pixels per screen pixel in each direction
+constexpr std::int32_t no_stamp = INT32_MIN;  // no corner: the canvas or brush changed since the last stamp
+std::int32_t last_stamp_x = no_stamp;  // canvas column of the last stamp's corner
+std::int32_t last_stamp_y = no_stamp;  // canvas row of the last stamp's corner
+
+void forget_last_stamp()
+{
+    last_stamp_x = last_stamp_y = no_stamp;
+}
 
 // Number of ink bytes in the 4 x 4 canvas block whose top-left canvas pixel is at `at`: the four rows'
 // 32-bit words add lane by lane (at most 4 per lane), then the multiply folds the lanes into the top byte.
@@ -59,10 +68,24 @@ void fold_clipped(std::int32_t x, std::int32_t y, std::int64_t gx0, std::int64_t
                     static_cast<int>(gy1));
 }
 
+// ORs one 32-byte brush row into the canvas, eight bytes at a time. Canvas and brush bytes are 0 or 1, so
+// the OR copies ink and leaves every other canvas byte alone.
+void or_brush_row(std::uint8_t* canvas, const std::uint8_t* brush)
+{
+    for (int i = 0; i < glyph_brush_size; i += 8) {
+        std::uint64_t ink, under;
+        std::memcpy(&ink, brush + i, sizeof ink);
+        std::memcpy(&under, canvas + i, sizeof under);
+        under |= ink;
+        std::memcpy(canvas + i, &under, sizeof under);
+    }
+}
+
 } // namespace
 
 void make_brush(std::int32_t r)
 {
+    forget_last_stamp();
     brush_ink_box = {glyph_brush_size, glyph_brush_size, 0, 0};
     for (int j = 0; j < glyph_brush_size; ++j) {
         for (int i = 0; i < glyph_brush_size; ++i) {
@@ -83,6 +106,11 @@ void make_brush(std::int32_t r)
 void stamp_brush(std::int32_t x, std::int32_t y)
 {
     const std::int32_t corner_x = x >> 8, corner_y = y >> 8;
+    // Stamping is idempotent: the same corner again (a third of all stamps) cannot add ink.
+    if (corner_x == last_stamp_x && corner_y == last_stamp_y)
+        return;
+    last_stamp_x = corner_x;
+    last_stamp_y = corner_y;
     // Brush rows and columns with ink, cut to what lands on the canvas (64-bit: no corner can overflow).
     const std::int64_t i0 = std::max<std::int64_t>(brush_ink_box.x0, -std::int64_t{corner_x});
     const std::int64_t i1 = std::min<std::int64_t>(brush_ink_box.x1, std::int64_t{glyph_canvas_size} - corner_x);
@@ -90,11 +118,15 @@ void stamp_brush(std::int32_t x, std::int32_t y)
     const std::int64_t j1 = std::min<std::int64_t>(brush_ink_box.y1, std::int64_t{glyph_canvas_size} - corner_y);
     if (i0 >= i1 || j0 >= j1)
         return;
+    const bool whole_rows = corner_x >= 0 && corner_x <= glyph_canvas_size - glyph_brush_size;
     for (std::int64_t j = j0; j < j1; ++j) {
         const std::uint8_t* brush_row = &glyph_brush[j * glyph_brush_size];
-        const std::int64_t canvas_row = (corner_y + j) * glyph_canvas_size + corner_x;
-        for (std::int64_t i = i0; i < i1; ++i)
-            glyph_canvas[canvas_row + i] |= brush_row[i];  // bytes are 0 or 1: OR copies ink, leaves the rest
+        std::uint8_t* canvas_row = &glyph_canvas[(corner_y + j) * glyph_canvas_size];
+        if (whole_rows)
+            or_brush_row(canvas_row + corner_x, brush_row);
+        else
+            for (std::int64_t i = i0; i < i1; ++i)
+                canvas_row[corner_x + i] |= brush_row[i];
     }
     glyph_ink_box.x0 = std::min(glyph_ink_box.x0, static_cast<std::int32_t>(corner_x + i0));
     glyph_ink_box.y0 = std::min(glyph_ink_box.y0, static_cast<std::int32_t>(corner_y + j0));
@@ -108,6 +140,7 @@ void clear_glyph_canvas()
     for (std::int32_t row = box.y0; row < box.y1; ++row)
         std::memset(&glyph_canvas[row * glyph_canvas_size + box.x0], 0, static_cast<std::size_t>(box.x1 - box.x0));
     glyph_ink_box = {glyph_canvas_size, glyph_canvas_size, 0, 0};
+    forget_last_stamp();
 }
 
 void fill_coverage_table()

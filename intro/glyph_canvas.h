@@ -24,8 +24,10 @@ extern canvas_box brush_ink_box;
 
 void make_brush(std::int32_t r);  // disc of radius r canvas pixels centred at (r, r)
 // Copies the brush's ink with its top-left corner at 8.8 canvas coordinates (x, y); clipped to the canvas.
+// A stamp at the same canvas corner as the one before adds nothing and is skipped; clear_glyph_canvas and
+// make_brush forget the last corner.
 void stamp_brush(std::int32_t x, std::int32_t y);
-void clear_glyph_canvas();        // zeroes the canvas (only where ink can be) and empties glyph_ink_box
+void clear_glyph_canvas();  // zeroes the canvas (only where ink can be), empties glyph_ink_box
 void fill_coverage_table();       // row 0 identity, row k white over old at blend level k - 1
 
 // Folds 4 x 4 canvas blocks into target_screen at screen column x, row y: `columns` blocks per row,
