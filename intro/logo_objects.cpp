@@ -15,23 +15,25 @@ mesh_object logo_object;
 
 namespace {
 
-constexpr std::int32_t logo_scan_radius = 8;        // extract_faces scans -8..8: every face plane of the box
-constexpr std::int32_t camera_start[3] = {0, -250000, 200000};  // integer units
-constexpr std::int32_t camera_target[3] = {0, 0, 10000};        // integer units
-constexpr std::int32_t copy_origin = 0x20000;       // x and y of the first copy, integer units
-constexpr std::int32_t copy_spacing = 0x48000;      // distance between neighbouring copies, integer units
-constexpr std::int32_t swing_half = 500000;         // swing phase at which the camera turns back
-constexpr std::int32_t swing_period = 1000000;      // swing phase of one full cycle
-constexpr int first_material = 5;                   // the logo's four colours are materials 5..8
+constexpr std::int32_t logo_scan_radius = 8;                   // extract_faces scans -8..8: every face plane of the box
+constexpr std::int32_t camera_start[3] = {0, -250000, 200000}; // integer units
+constexpr std::int32_t camera_target[3] = {0, 0, 10000};       // integer units
+constexpr std::int32_t copy_origin = 0x20000;                  // x and y of the first copy, integer units
+constexpr std::int32_t copy_spacing = 0x48000;                 // distance between neighbouring copies, integer units
+constexpr std::int32_t swing_half = 500000;                    // swing phase at which the camera turns back
+constexpr std::int32_t swing_period = 1000000;                 // swing phase of one full cycle
+constexpr int first_material = 5;                              // the logo's four colours are materials 5..8
 
 // The picture's bit at the given row and column: 0 or 1.
-int picture_bit(const std::uint8_t* picture, int row, int column) {
+int picture_bit(const std::uint8_t* picture, int row, int column)
+{
     return (picture[row * 2 + column / 8] >> (7 - column % 8)) & 1;
 }
 
 } // namespace
 
-void build_logo_from(const std::uint8_t* picture) {
+void build_logo_from(const std::uint8_t* picture)
+{
     const std::int32_t bb[6] = {-7, 8, -7, 4, 0, 1};
     for (int k = 0; k < 6; ++k) logo_box[k] = bb[k];
     init_grid_shape(&logo_shape, logo_box);
@@ -54,11 +56,18 @@ void build_logo_from(const std::uint8_t* picture) {
     for (int k = 0; k < 3; ++k) camera_pos[k] = camera_start[k];
 }
 
-void build_logo_object() { build_logo_from(logo_bitmap); }
+void build_logo_object()
+{
+    build_logo_from(logo_bitmap);
+}
 
-void start_logo_objects() { add_frame_callback(draw_logo_objects); }
+void start_logo_objects()
+{
+    add_frame_callback(draw_logo_objects);
+}
 
-void draw_logo_objects() {
+void draw_logo_objects()
+{
     const std::int32_t step = wrap_shl(frame_ms, 8) / 4;
 
     logo_object.position[1] = copy_origin;

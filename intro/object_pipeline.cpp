@@ -6,39 +6,47 @@
 
 namespace {
 
-constexpr std::int32_t depth_offset = 0x10000;   // added to every view depth before the divide
-constexpr std::int32_t half_width = 160;           // centred columns run -160..159
-constexpr std::int32_t half_height = 120;          // centred rows run -120..119
-constexpr std::int32_t headlight_ambient = 13;     // intensity of a face seen edge-on
+constexpr std::int32_t depth_offset = 0x10000;             // added to every view depth before the divide
+constexpr std::int32_t half_width = 160;                   // centred columns run -160..159
+constexpr std::int32_t half_height = 120;                  // centred rows run -120..119
+constexpr std::int32_t headlight_ambient = 13;             // intensity of a face seen edge-on
 constexpr std::int32_t max_intensity = shade_levels - 1;   // last column of a shade_table material row
-constexpr std::int32_t max_material = shade_materials - 1;  // last shade_table material row
-constexpr std::uint16_t colour_word_flag = 0x8000; // face word holds a colour word, not a normal
+constexpr std::int32_t max_material = shade_materials - 1; // last shade_table material row
+constexpr std::uint16_t colour_word_flag = 0x8000;         // face word holds a colour word, not a normal
 
 // A matrix row applied to a 24.8 point gives integer units; the sum wraps at 32 bits.
-std::int32_t row_sum(const std::int32_t* row, const mesh_vertex& v) {
+std::int32_t row_sum(const std::int32_t* row, const mesh_vertex& v)
+{
     return wrap_add(wrap_add(mul_hi(row[0], v.x), mul_hi(row[1], v.y)), wrap_add(mul_hi(row[2], v.z), row[3]));
 }
 
 // Screen offset from the centre: (sum x 256) / depth, truncating toward zero; depth is at least 1.
-std::int32_t perspective(std::int32_t sum, std::int32_t depth) { return wrap_shl(sum, 8) / depth; }
+std::int32_t perspective(std::int32_t sum, std::int32_t depth)
+{
+    return wrap_shl(sum, 8) / depth;
+}
 
 // True when all three values lie below low, or all at high or above.
-bool all_outside(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t low, std::int32_t high) {
+bool all_outside(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t low, std::int32_t high)
+{
     return (a < low && b < low && c < low) || (a >= high && b >= high && c >= high);
 }
 
 // Signed 32-bit area test of the projected corners, wrapping rather than overflowing: > 0 is clockwise.
-std::int32_t winding(const proj_vertex& a, const proj_vertex& b, const proj_vertex& c) {
+std::int32_t winding(const proj_vertex& a, const proj_vertex& b, const proj_vertex& c)
+{
     return wrap_sub(wrap_mul(wrap_sub(c.x, b.x), wrap_sub(a.y, c.y)), wrap_mul(wrap_sub(a.x, c.x), wrap_sub(c.y, b.y)));
 }
 
 // One signed 5-bit normal field of a face word, moved into the top bits of a 16-bit value (field x 2048).
-std::int32_t normal_field(std::uint16_t word, int shift) {
+std::int32_t normal_field(std::uint16_t word, int shift)
+{
     return static_cast<std::int16_t>(static_cast<std::uint16_t>((word >> shift) << 11));
 }
 
 // Headlight intensity 0..63 of a packed normal under the depth row m8, m9, m10 of the view matrix.
-std::int32_t headlight(const fx_matrix& m, std::uint16_t word) {
+std::int32_t headlight(const fx_matrix& m, std::uint16_t word)
+{
     const std::int32_t x = (m.m[8] >> 16) * normal_field(word, 10);
     const std::int32_t y = (m.m[9] >> 16) * normal_field(word, 5);
     const std::int32_t z = (m.m[10] >> 16) * normal_field(word, 0);
@@ -49,22 +57,25 @@ std::int32_t headlight(const fx_matrix& m, std::uint16_t word) {
 
 // Darkens an intensity by depth: factor 47 for the nearest faces, 32 at depth 1,048,576, 0 at the fog cut.
 // The result stays within the material's row even for depths the show never produces.
-std::int32_t fogged(std::int32_t light, std::int32_t depth) {
+std::int32_t fogged(std::int32_t light, std::int32_t depth)
+{
     const std::int64_t factor = (std::int64_t{fog_cut_depth} - depth) >> 16;
     const std::int64_t scaled = (light * factor) >> 5;
     return scaled > max_intensity ? max_intensity : static_cast<std::int32_t>(scaled);
 }
 
 // The face's material, kept within the 16 rows of shade_table.
-std::int32_t face_material(const mesh_object& object, int face) {
-    std::int32_t material = object.face_materials ? *object.face_materials[face / 2] : object.material;
+std::int32_t face_material(const mesh_object& object, int face)
+{
+    const std::int32_t* entry = object.face_materials ? object.face_materials[face / 2] : nullptr;
+    const std::int32_t material = entry ? *entry : object.material; // an empty table entry falls back too
     return material < 0 ? 0 : (material > max_material ? max_material : material);
 }
 
 } // namespace
 
-void object_view_matrix(mesh_object* object, const std::int32_t* eye, std::int32_t tx, std::int32_t ty,
-                        std::int32_t tz) {
+void object_view_matrix(mesh_object* object, const std::int32_t* eye, std::int32_t tx, std::int32_t ty, std::int32_t tz)
+{
     fx_matrix matrix2;
     mat_translate(&object->matrix, object->position[0], object->position[1], object->position[2]);
     mat_rot_x(&matrix2, object->angles[0]);
@@ -79,11 +90,12 @@ void object_view_matrix(mesh_object* object, const std::int32_t* eye, std::int32
 }
 
 proj_vertex* transform_vertices(const mesh_vertex* vertices, const fx_matrix* m, int count, std::uint32_t z_flags,
-                                proj_vertex* out) {
+                                proj_vertex* out)
+{
     for (int k = 0; k < count; ++k) {
         const mesh_vertex& v = vertices[k];
         std::int32_t depth = wrap_add(row_sum(&m->m[8], v), depth_offset);
-        if (depth <= 0) depth = 1;  // behind the eye: not clipped, only kept off zero
+        if (depth <= 0) depth = 1; // behind the eye: not clipped, only kept off zero
         out->x = perspective(row_sum(&m->m[0], v), depth);
         out->y = perspective(row_sum(&m->m[4], v), depth);
         out->z = static_cast<std::int32_t>(static_cast<std::uint32_t>(depth) | z_flags);
@@ -93,19 +105,20 @@ proj_vertex* transform_vertices(const mesh_vertex* vertices, const fx_matrix* m,
     return out;
 }
 
-void emit_object(mesh_object* object, int fog) {
+void emit_object(mesh_object* object, int fog)
+{
     if (object->enabled == 0 || object->vertex_count < 0) return;
     // Vertices that would not fit the pool or its 16-bit indices make the whole object invisible this frame.
     if (object->vertex_count > vertex_pool_limit - vertex_pool_write) return;
     const int base = static_cast<int>(vertex_pool_write - vertex_pool);
 
     proj_vertex* const pool = vertex_pool;
-    vertex_pool_write = transform_vertices(object->vertices, &object->matrix, object->vertex_count, object->z_flags,
-                                           vertex_pool_write);
+    vertex_pool_write =
+        transform_vertices(object->vertices, &object->matrix, object->vertex_count, object->z_flags, vertex_pool_write);
     for (int f = 0; f < object->face_count; ++f) {
         const mesh_face& face = object->faces[f];
         if (face.ia >= object->vertex_count || face.ib >= object->vertex_count || face.ic >= object->vertex_count)
-            continue;  // a malformed face never reads outside the object's vertices
+            continue; // a malformed face never reads outside the object's vertices
         const proj_vertex& a = pool[base + face.ia];
         const proj_vertex& b = pool[base + face.ib];
         const proj_vertex& c = pool[base + face.ic];
@@ -114,7 +127,7 @@ void emit_object(mesh_object* object, int fog) {
         if (winding(a, b, c) <= 0) continue;
         const std::int32_t depth = wrap_add(wrap_add(a.z, b.z), c.z);
         if (fog != 0 && depth > fog_cut_depth) continue;
-        if (poly_list_write >= poly_list_limit) return;  // the list is full: later faces are lost
+        if (poly_list_write >= poly_list_limit) return; // the list is full: later faces are lost
 
         // Top vertex first, winding kept; ties go to b, then c, then a.
         std::uint16_t i0 = face.ia, i1 = face.ib, i2 = face.ic;
@@ -130,8 +143,8 @@ void emit_object(mesh_object* object, int fog) {
             if (fog != 0) light = fogged(light, depth);
             colour = shade_table[face_material(*object, f) * shade_levels + light];
         }
-        *poly_list_write++ = poly_record{depth, static_cast<std::uint16_t>(base + i0),
-                                         static_cast<std::uint16_t>(base + i1), static_cast<std::uint16_t>(base + i2),
-                                         colour};
+        *poly_list_write++ =
+            poly_record{depth, static_cast<std::uint16_t>(base + i0), static_cast<std::uint16_t>(base + i1),
+                        static_cast<std::uint16_t>(base + i2), colour};
     }
 }

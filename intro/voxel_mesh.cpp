@@ -6,17 +6,18 @@
 
 namespace {
 
-constexpr int voxel_edge_shift = 22;      // cell coordinate to 24.8 mesh units: one edge is 16384 integer units
-constexpr int max_mesh_faces = 16384;     // four corners each still fit the 16-bit vertex indices
-constexpr std::uint16_t placeholder_normal = 3;  // face word until face_normals replaces it
+constexpr int voxel_edge_shift = 22;            // cell coordinate to 24.8 mesh units: one edge is 16384 integer units
+constexpr int max_mesh_faces = 16384;           // four corners each still fit the 16-bit vertex indices
+constexpr std::uint16_t placeholder_normal = 3; // face word until face_normals replaces it
 
 struct cell_corner {
-    std::int32_t plane, u, v;  // coordinates in the face's own axis order
+    std::int32_t plane, u, v; // coordinates in the face's own axis order
 };
 
 // Appends one extracted face when s and t disagree: side 1 when the + cell (s) is the solid one.
-void add_face_if_boundary(voxel_shape* shape, voxel_face* out, int out_capacity, int s, int t, int axis,
-                          int plane, int u, int v) {
+void add_face_if_boundary(voxel_shape* shape, voxel_face* out, int out_capacity, int s, int t, int axis, int plane,
+                          int u, int v)
+{
     if ((s != 0) == (t != 0)) return;
     if (shape->face_count >= out_capacity) return;
     voxel_face& face = out[shape->face_count++];
@@ -30,8 +31,9 @@ void add_face_if_boundary(voxel_shape* shape, voxel_face* out, int out_capacity,
 }
 
 // The corner turned back into world order x, y, z and scaled to 24.8 mesh units.
-mesh_vertex corner_vertex(int face_axis, const cell_corner& c) {
-    const int axis = static_cast<int>(static_cast<unsigned>(face_axis) % 3);  // a malformed axis stays in xyz
+mesh_vertex corner_vertex(int face_axis, const cell_corner& c)
+{
+    const int axis = static_cast<int>(static_cast<unsigned>(face_axis) % 3); // a malformed axis stays in xyz
     std::int32_t xyz[3];
     xyz[axis] = c.plane;
     xyz[(axis + 1) % 3] = c.u;
@@ -41,14 +43,16 @@ mesh_vertex corner_vertex(int face_axis, const cell_corner& c) {
 }
 
 // Writes the vertex at position n and returns the first position holding the same x, y, z.
-int share_corner(mesh_vertex* vertices, int n, const mesh_vertex& corner) {
+int share_corner(mesh_vertex* vertices, int n, const mesh_vertex& corner)
+{
     vertices[n] = corner;
     int k = 0;
     while (vertices[k].x != corner.x || vertices[k].y != corner.y || vertices[k].z != corner.z) ++k;
     return k;
 }
 
-void clear_mesh(mesh_object* mesh) {
+void clear_mesh(mesh_object* mesh)
+{
     mesh->vertex_count = 0;
     mesh->face_count = 0;
     mesh->vertices = nullptr;
@@ -65,7 +69,8 @@ void clear_mesh(mesh_object* mesh) {
 
 } // namespace
 
-void init_grid_shape(voxel_shape* shape, const std::int32_t box[6]) {
+void init_grid_shape(voxel_shape* shape, const std::int32_t box[6])
+{
     shape->type = 2;
     shape->invert = 0;
     shape->x0 = box[0];
@@ -76,7 +81,8 @@ void init_grid_shape(voxel_shape* shape, const std::int32_t box[6]) {
     shape->z1 = box[5];
 }
 
-int cell_index(const voxel_shape* shape, int x, int y, int z) {
+int cell_index(const voxel_shape* shape, int x, int y, int z)
+{
     if (x < shape->x0 || x >= shape->x1 || y < shape->y0 || y >= shape->y1 || z < shape->z0 || z >= shape->z1)
         return -1;
     const std::int64_t width = std::int64_t{shape->x1} - shape->x0;
@@ -87,7 +93,8 @@ int cell_index(const voxel_shape* shape, int x, int y, int z) {
     return index < voxel_cell_capacity ? static_cast<int>(index) : -1;
 }
 
-int is_solid(const voxel_shape* shape, int x, int y, int z) {
+int is_solid(const voxel_shape* shape, int x, int y, int z)
+{
     if (shape->type == 2) {
         const int i = cell_index(shape, x, y, z);
         if (i < 0) return shape->invert;
@@ -100,7 +107,8 @@ int is_solid(const voxel_shape* shape, int x, int y, int z) {
     return d < shape->radius_sq ? 1 : 0;
 }
 
-void extract_faces(voxel_shape* shape, voxel_face* out, int out_capacity) {
+void extract_faces(voxel_shape* shape, voxel_face* out, int out_capacity)
+{
     const int r = shape->radius;
     shape->face_count = 0;
     for (int z = -r; z <= r; ++z) {
@@ -115,13 +123,14 @@ void extract_faces(voxel_shape* shape, voxel_face* out, int out_capacity) {
     }
 }
 
-void build_face_mesh(voxel_face* faces, mesh_object* mesh, int count) {
+void build_face_mesh(voxel_face* faces, mesh_object* mesh, int count)
+{
     clear_mesh(mesh);
     if (count < 0) count = 0;
     if (count > max_mesh_faces) count = max_mesh_faces;
     auto* vertices = static_cast<mesh_vertex*>(arena_alloc(static_cast<unsigned>(4 * count * sizeof(mesh_vertex))));
     auto* triangles = static_cast<mesh_face*>(arena_alloc(static_cast<unsigned>(2 * count * sizeof(mesh_face))));
-    if (count > 0 && (vertices == nullptr || triangles == nullptr)) return;  // arena exhausted: an empty mesh
+    if (count > 0 && (vertices == nullptr || triangles == nullptr)) return; // arena exhausted: an empty mesh
     mesh->vertices = vertices;
     mesh->faces = triangles;
     mesh->face_count = 2 * count;
@@ -150,7 +159,8 @@ void build_face_mesh(voxel_face* faces, mesh_object* mesh, int count) {
     mesh->vertex_count = n;
 }
 
-void bind_face_materials(voxel_face* faces, mesh_object* mesh, std::int32_t** table, int count) {
+void bind_face_materials(voxel_face* faces, mesh_object* mesh, std::int32_t** table, int count)
+{
     mesh->face_materials = table;
     for (int i = 0; i < count; ++i) table[i] = &faces[i].material;
 }

@@ -69,7 +69,7 @@ TEST_F(LogoObjects, PictureBecomesOneLayerOfCellsRowByRow)
 
 TEST_F(LogoObjects, SinglePixelGivesACubeInTheFirstRandomColours)
 {
-    build_logo_from(picture_from({"#"}).data());  // row 0, column 0: the cell (-7, -7, 0)
+    build_logo_from(picture_from({"#"}).data()); // row 0, column 0: the cell (-7, -7, 0)
     ASSERT_EQ(logo_shape.face_count, 6);
     EXPECT_EQ(logo_object.vertex_count, 8);
     EXPECT_EQ(logo_object.face_count, 12);
@@ -105,7 +105,7 @@ TEST_F(LogoObjects, FullBlockStaysInsideItsArrays)
 {
     const std::string full(logo_width, '#');
     build_logo_from(picture_from(std::vector<std::string>(logo_height, full)).data());
-    EXPECT_EQ(logo_shape.face_count, 2 * 15 * 11 + 2 * (15 + 11));  // top, bottom and the rim
+    EXPECT_EQ(logo_shape.face_count, 2 * 15 * 11 + 2 * (15 + 11)); // top, bottom and the rim
     EXPECT_EQ(logo_object.vertex_count, 2 * 16 * 12);
     frame_ms = 62;
     draw_logo_objects();
@@ -148,16 +148,14 @@ TEST_F(LogoObjects, CameraSwingsAlongTheDiagonalAndWrapsWithoutMoving)
         std::int32_t swing_before;
         int ms;
         std::int32_t swing_after;
-        std::int32_t dx;  // camera x change; y changes by -dx
+        std::int32_t dx; // camera x change; y changes by -dx
     };
     const row rows[] = {
-        {0, 62, 3968, -3968},               // first half: toward -x, +y
-        {496031, 62, 499999, -3968},
-        {496032, 62, 500000, 3968},         // second half: back toward +x, -y
-        {996031, 62, 999999, 3968},
-        {996032, 62, 0, 0},                 // reaching 1,000,000: wraps, the camera stands still
-        {1000000, 62, 3968, 0},             // 1,003,968 keeps its excess 3,968
-        {123456, 0, 123456, 0},             // paused
+        {0, 62, 3968, -3968},                                    // first half: toward -x, +y
+        {496031, 62, 499999, -3968}, {496032, 62, 500000, 3968}, // second half: back toward +x, -y
+        {996031, 62, 999999, 3968},  {996032, 62, 0, 0},         // reaching 1,000,000: wraps, the camera stands still
+        {1000000, 62, 3968, 0},                                  // 1,003,968 keeps its excess 3,968
+        {123456, 0, 123456, 0},                                  // paused
         {0, 17, 1088, -1088},
     };
     build_logo_from(picture_from({}).data());
@@ -235,9 +233,9 @@ run_digests run_show(const std::vector<int>& steps, int frames, const std::vecto
 TEST(LogoInTheShow, FirstDrawnOnTheFrameAfterTheOneCrossing91Ms)
 {
     HeadlessShow show(0);
-    EXPECT_EQ(show.frame(62), 0);  // show time 62: the build runs at its end
-    EXPECT_EQ(show.frame(62), 0);  // 124: the logo callback is installed at its end
-    EXPECT_GT(show.frame(62), 0);  // 186: four logos
+    EXPECT_EQ(show.frame(62), 0); // show time 62: the build runs at its end
+    EXPECT_EQ(show.frame(62), 0); // 124: the logo callback is installed at its end
+    EXPECT_GT(show.frame(62), 0); // 186: four logos
     EXPECT_EQ(camera_pos[0], -3968) << "the swing has moved once, after the first drawing";
 }
 
@@ -253,8 +251,8 @@ TEST(LogoInTheShow, StepScriptsGiveTheirKnownFrames)
     // Expectations fixed after looking at the frames as pictures (DISABLED_WriteLogoFrames below): four fogged
     // slabs of the ring-and-diamond emblem, the camera sliding left over the first 126 frames and back.
     const run_digests steady = run_show({62}, 400, {3, 100, 252, 400});
-    EXPECT_EQ(steady.marked,
-              std::vector<std::string>({"5d7fe93d6ef2a810", "eedd644853e1fbf8", "7fea612a255f7ff9", "7013c5961872ed37"}));
+    EXPECT_EQ(steady.marked, std::vector<std::string>(
+                                 {"5d7fe93d6ef2a810", "eedd644853e1fbf8", "7fea612a255f7ff9", "7013c5961872ed37"}));
     EXPECT_EQ(steady.all, "dc3f25f94bd40ec0");
     // Uneven steps with a pause among them, as a live host gives them.
     const run_digests uneven = run_show({16, 17, 33, 0, 62, 5, 100, 41}, 400, {});

@@ -14,10 +14,10 @@ namespace {
 
 // A point on the screen with the depth its vertex should project at.
 struct screen_point {
-    std::int32_t x, y;  // centred column and row
+    std::int32_t x, y; // centred column and row
 };
 
-constexpr std::int32_t unit_depth = 0x10000;  // view depth of a vertex at z = 0 under an identity matrix
+constexpr std::int32_t unit_depth = 0x10000; // view depth of a vertex at z = 0 under an identity matrix
 
 // A mesh vertex that the identity matrix (translation 0) projects exactly onto the point: column = x / 65536.
 mesh_vertex at_screen(screen_point p, std::int32_t z = 0)
@@ -88,8 +88,8 @@ TEST_F(ObjectPipeline, TransformProjectsWithFocalLength256AndRaisesDepthToOne)
 {
     fx_matrix m = identity();
     const std::vector<mesh_vertex> v = {
-        {100 << 8, -50 << 8, 0, 0x1234},  // integer (100, -50) at depth 65536: 100*256/65536 truncates to 0
-        {1000 << 16, -3 << 16, 0, 0},      // integer (256000, -768) at depth 65536: (1000, -3)
+        {100 << 8, -50 << 8, 0, 0x1234}, // integer (100, -50) at depth 65536: 100*256/65536 truncates to 0
+        {1000 << 16, -3 << 16, 0, 0},    // integer (256000, -768) at depth 65536: (1000, -3)
     };
     std::vector<proj_vertex> out(3);
     EXPECT_EQ(transform_vertices(v.data(), &m, 2, 0x40000000u, out.data()), out.data() + 2);
@@ -100,7 +100,7 @@ TEST_F(ObjectPipeline, TransformProjectsWithFocalLength256AndRaisesDepthToOne)
     EXPECT_EQ(out[1].x, 1000);
     EXPECT_EQ(out[1].y, -3);
 
-    m.m[11] = -unit_depth;  // depth sum 0: the vertex is not clipped, its depth becomes 1
+    m.m[11] = -unit_depth; // depth sum 0: the vertex is not clipped, its depth becomes 1
     transform_vertices(v.data(), &m, 1, 0, out.data());
     EXPECT_EQ(out[0].z, 1);
     EXPECT_EQ(out[0].x, 100 * 256);
@@ -110,7 +110,7 @@ TEST_F(ObjectPipeline, TransformProjectsWithFocalLength256AndRaisesDepthToOne)
 TEST_F(ObjectPipeline, RowSumsAndTheShiftWrapAt32Bits)
 {
     fx_matrix m = identity();
-    m.m[3] = 0x7FFFFFFF;  // the translation alone is at the top of the range: adding x wraps
+    m.m[3] = 0x7FFFFFFF; // the translation alone is at the top of the range: adding x wraps
     const mesh_vertex v = {1 << 8, 0, 0, 0};
     proj_vertex out{};
     transform_vertices(&v, &m, 1, 0, &out);
@@ -125,13 +125,13 @@ TEST_F(ObjectPipeline, ScreenBoxRejectsOnlyFacesWhollyOffOneSide)
         bool kept;
     };
     const row rows[] = {
-        {{-200, 0}, {-170, 0}, {-161, 10}, false},  // every column below -160
-        {{-200, 0}, {-170, 0}, {-160, 10}, true},   // one column on the screen
-        {{160, 0}, {200, 0}, {160, 10}, false},     // every column 160 or more
+        {{-200, 0}, {-170, 0}, {-161, 10}, false}, // every column below -160
+        {{-200, 0}, {-170, 0}, {-160, 10}, true},  // one column on the screen
+        {{160, 0}, {200, 0}, {160, 10}, false},    // every column 160 or more
         {{150, 0}, {200, 0}, {160, 10}, true},
-        {{0, -200}, {10, -200}, {0, -121}, false},  // every row above the screen
+        {{0, -200}, {10, -200}, {0, -121}, false}, // every row above the screen
         {{0, -200}, {10, -200}, {0, -120}, true},
-        {{0, 120}, {10, 120}, {0, 130}, false},     // every row 120 or more
+        {{0, 120}, {10, 120}, {0, 130}, false}, // every row 120 or more
         {{0, 119}, {10, 120}, {0, 130}, true},
     };
     for (const row& r : rows) {
@@ -203,14 +203,14 @@ TEST_F(ObjectPipeline, HeadlightShadesByTheDepthRow)
         int colour;            // shade_table entry i & 255 read back
     };
     const row rows[] = {
-        {fx_one, 0x000F, 0, 43},         // z field 15: 30 + 13
-        {fx_one, 0x0010, 0, 0},          // z field -16: -32 + 13 clamps to 0
-        {-fx_one, 0x0010, 0, 45},        // facing the eye: 32 + 13, the highest a packed normal reaches
-        {fx_one, 0x3C00, 0, 13},         // normal along x, at right angles to the depth row
-        {fx_one, 0x000F, 2, 128 + 43},   // material 2 reads its own row
-        {fx_one, 0x000F, 99, 192 + 43},  // a material past 15 stays in the last row
-        {fx_one, 0x000F, -4, 43},        // a negative material stays in the first row
-        {fx_one, 0x8123, 0, 0x8123},     // bit 15: the word is the colour, whatever the shading
+        {fx_one, 0x000F, 0, 43},        // z field 15: 30 + 13
+        {fx_one, 0x0010, 0, 0},         // z field -16: -32 + 13 clamps to 0
+        {-fx_one, 0x0010, 0, 45},       // facing the eye: 32 + 13, the highest a packed normal reaches
+        {fx_one, 0x3C00, 0, 13},        // normal along x, at right angles to the depth row
+        {fx_one, 0x000F, 2, 128 + 43},  // material 2 reads its own row
+        {fx_one, 0x000F, 99, 192 + 43}, // a material past 15 stays in the last row
+        {fx_one, 0x000F, -4, 43},       // a negative material stays in the first row
+        {fx_one, 0x8123, 0, 0x8123},    // bit 15: the word is the colour, whatever the shading
     };
     for (const row& r : rows) {
         reset_draw_list();
@@ -244,7 +244,7 @@ TEST_F(ObjectPipeline, FogCutsPastItsDepthAndDarkensByDepth)
     auto fogged_triangle = [&](std::int32_t extra_z) {
         test_object t({{0, 0, 0, 0}, {10 * 4096 * 256, 0, 0, 0}, {0, 10 * 4096 * 256, extra_z, 0}},
                       {mesh_face{0, 1, 2, 0x0010}});
-        t.object.matrix.m[10] = -fx_one;  // facing the eye: intensity 45 before fog
+        t.object.matrix.m[10] = -fx_one; // facing the eye: intensity 45 before fog
         t.object.matrix.m[11] = d - unit_depth;
         return t;
     };
@@ -255,7 +255,7 @@ TEST_F(ObjectPipeline, FogCutsPastItsDepthAndDarkensByDepth)
     EXPECT_EQ(poly_list[0].colour, 0) << "at the cut the factor is 0";
 
     reset_draw_list();
-    test_object past_cut = fogged_triangle(-1 << 8);  // one unit deeper: -fx_one x -1 adds 1
+    test_object past_cut = fogged_triangle(-1 << 8); // one unit deeper: -fx_one x -1 adds 1
     emit_object(&past_cut.object, 1);
     EXPECT_EQ(emitted_polys(), 0);
     emit_object(&past_cut.object, 0);
@@ -281,13 +281,13 @@ TEST_F(ObjectPipeline, FogCutsPastItsDepthAndDarkensByDepth)
 TEST_F(ObjectPipeline, FullPoolOrListDropsRatherThanOverruns)
 {
     test_object t = triangle({0, 0}, {10, 0}, {0, 10});
-    vertex_pool_write = vertex_pool_limit - 2;  // room for two vertices, the object has three
+    vertex_pool_write = vertex_pool_limit - 2; // room for two vertices, the object has three
     emit_object(&t.object, 0);
     EXPECT_EQ(vertex_pool_write, vertex_pool_limit - 2);
     EXPECT_EQ(emitted_polys(), 0);
 
     reset_draw_list();
-    poly_list_limit = poly_list_write;  // no room for a record
+    poly_list_limit = poly_list_write; // no room for a record
     emit_object(&t.object, 0);
     EXPECT_EQ(pooled_vertices(), 3);
     EXPECT_EQ(emitted_polys(), 0);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::int32_t cell_units = 1 << 22;  // one cell edge in 24.8 mesh coordinates
+constexpr std::int32_t cell_units = 1 << 22; // one cell edge in 24.8 mesh coordinates
 
 // A grid shape over the box with the listed cells set; voxel_shape is large, so it lives on the heap.
 std::unique_ptr<voxel_shape> grid_shape(const std::int32_t (&box)[6], int radius,
@@ -44,13 +44,13 @@ protected:
 
 TEST_F(VoxelMesh, CellIndexRunsXFastestAndRejectsOutsideTheBox)
 {
-    const std::int32_t box[6] = {-2, 3, 1, 4, 0, 2};  // 5 x 3 x 2 cells
+    const std::int32_t box[6] = {-2, 3, 1, 4, 0, 2}; // 5 x 3 x 2 cells
     auto shape = grid_shape(box, 4, {});
     struct row {
         int x, y, z, index;
     };
     const row rows[] = {
-        {-2, 1, 0, 0},  {-1, 1, 0, 1}, {-2, 2, 0, 5}, {-2, 1, 1, 15}, {2, 3, 1, 29},  // corners and steps
+        {-2, 1, 0, 0},  {-1, 1, 0, 1}, {-2, 2, 0, 5},  {-2, 1, 1, 15}, {2, 3, 1, 29}, // corners and steps
         {-3, 1, 0, -1}, {3, 1, 0, -1}, {-2, 0, 0, -1}, {-2, 4, 0, -1}, {-2, 1, -1, -1}, {-2, 1, 2, -1},
     };
     for (const row& r : rows)
@@ -59,9 +59,9 @@ TEST_F(VoxelMesh, CellIndexRunsXFastestAndRejectsOutsideTheBox)
 
 TEST_F(VoxelMesh, CellsPastTheArrayCountAsOutsideABoxTooLarge)
 {
-    const std::int32_t box[6] = {0, 30, 0, 30, 0, 30};  // 27,000 cells, more than the 10,648 the array holds
+    const std::int32_t box[6] = {0, 30, 0, 30, 0, 30}; // 27,000 cells, more than the 10,648 the array holds
     auto shape = grid_shape(box, 4, {});
-    EXPECT_EQ(cell_index(shape.get(), 29, 23, 11), 10619);  // 11 x 900 + 23 x 30 + 29
+    EXPECT_EQ(cell_index(shape.get(), 29, 23, 11), 10619); // 11 x 900 + 23 x 30 + 29
     EXPECT_EQ(cell_index(shape.get(), 27, 24, 11), voxel_cell_capacity - 1);
     EXPECT_EQ(cell_index(shape.get(), 28, 24, 11), -1);
     EXPECT_EQ(cell_index(shape.get(), 29, 29, 29), -1);
@@ -82,9 +82,9 @@ TEST_F(VoxelMesh, SolidityOfGridsAndSpheres)
         int invert, x, y, z, solid;
     };
     const row rows[] = {
-        {grid.get(), 0, 1, 1, 1, 1},   {grid.get(), 0, 0, 1, 1, 0},  {grid.get(), 0, 5, 5, 5, 0},
-        {grid.get(), 1, 1, 1, 1, 0},   {grid.get(), 1, 0, 1, 1, 1},  {grid.get(), 1, 5, 5, 5, 1},  // inside out
-        {sphere.get(), 0, 0, 0, 0, 1}, {sphere.get(), 0, 1, 0, 0, 0},                              // d < 1 only
+        {grid.get(), 0, 1, 1, 1, 1},   {grid.get(), 0, 0, 1, 1, 0},    {grid.get(), 0, 5, 5, 5, 0},
+        {grid.get(), 1, 1, 1, 1, 0},   {grid.get(), 1, 0, 1, 1, 1},    {grid.get(), 1, 5, 5, 5, 1}, // inside out
+        {sphere.get(), 0, 0, 0, 0, 1}, {sphere.get(), 0, 1, 0, 0, 0},                               // d < 1 only
         {sphere.get(), 1, 0, 0, 0, 0}, {sphere.get(), 1, 0, -1, 0, 0}, {sphere.get(), 1, 1, 1, 0, 1},
     };
     for (const row& r : rows) {
@@ -103,10 +103,10 @@ TEST_F(VoxelMesh, OneCellGivesSixFacesInScanOrder)
     extract_faces(shape.get(), faces.data(), 16);
     ASSERT_EQ(shape->face_count, 6);
     const face_key expected[6] = {
-        {2, 1, 0, 1, -1}, {1, 1, -1, 0, 1}, {0, 1, 1, -1, 0},  // at the cell itself: z, y, x
-        {0, 0, 2, -1, 0},                                       // at (x + 1, y, z)
-        {1, 0, 0, 0, 1},                                        // at (x, y + 1, z)
-        {2, 0, 1, 1, -1},                                       // at (x, y, z + 1)
+        {2, 1, 0, 1, -1}, {1, 1, -1, 0, 1}, {0, 1, 1, -1, 0}, // at the cell itself: z, y, x
+        {0, 0, 2, -1, 0},                                     // at (x + 1, y, z)
+        {1, 0, 0, 0, 1},                                      // at (x, y + 1, z)
+        {2, 0, 1, 1, -1},                                     // at (x, y, z + 1)
     };
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(key(faces[i]), expected[i]) << "face " << i;
@@ -130,13 +130,13 @@ TEST_F(VoxelMesh, OneCellGivesSixFacesInScanOrder)
 TEST_F(VoxelMesh, ScanStopsAtRadiusAndAtTheCallersCapacity)
 {
     const std::int32_t box[6] = {-3, 3, -3, 3, -3, 3};
-    auto edge = grid_shape(box, 2, {{2, 0, 0}});  // on the scan's + boundary: no face on its + x side
+    auto edge = grid_shape(box, 2, {{2, 0, 0}}); // on the scan's + boundary: no face on its + x side
     std::vector<voxel_face> faces(8);
     extract_faces(edge.get(), faces.data(), 8);
     ASSERT_EQ(edge->face_count, 5);
     for (int i = 0; i < 5; ++i) EXPECT_FALSE(faces[i].axis == 0 && faces[i].side == 0) << "face " << i;
 
-    auto pair = grid_shape(box, 3, {{0, 0, 0}, {1, 0, 0}});  // 10 faces, room for 4
+    auto pair = grid_shape(box, 3, {{0, 0, 0}, {1, 0, 0}}); // 10 faces, room for 4
     std::vector<voxel_face> room(5);
     room[4].axis = 77;
     extract_faces(pair.get(), room.data(), 4);
@@ -238,7 +238,7 @@ TEST_F(VoxelMesh, ExhaustedArenaGivesAnEmptyMeshInsteadOfOverrunning)
     auto shape = grid_shape(box, 3, {{0, 0, 0}});
     std::vector<voxel_face> faces(6);
     extract_faces(shape.get(), faces.data(), 6);
-    arena_top = arena + arena_size - vertex_pool_bytes - poly_list_reserve - 100;  // less than the 480 bytes needed
+    arena_top = arena + arena_size - vertex_pool_bytes - poly_list_reserve - 100; // less than the 480 bytes needed
     mesh_object mesh{};
     build_face_mesh(faces.data(), &mesh, 6);
     EXPECT_EQ(mesh.vertex_count, 0);
@@ -253,8 +253,8 @@ TEST_F(VoxelMesh, FaceMaterialsPointAtEachFacesMaterial)
     bind_face_materials(faces.data(), &mesh, table, 3);
     EXPECT_EQ(mesh.face_materials, table);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(table[i], &faces[i].material);
-    faces[2].material = 6;  // later changes show through the table without a rebuild
-    EXPECT_EQ(*mesh.face_materials[5 / 2], 6);  // mesh face 5 is the second triangle of face 2
+    faces[2].material = 6;                     // later changes show through the table without a rebuild
+    EXPECT_EQ(*mesh.face_materials[5 / 2], 6); // mesh face 5 is the second triangle of face 2
 }
 
 } // namespace
