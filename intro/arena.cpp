@@ -32,8 +32,8 @@ std::uint8_t* scratch_start()
 void* arena_alloc(std::uint32_t size)
 {
     const std::size_t used = static_cast<std::size_t>(arena_top - arena);
-    const std::size_t free_for_data = arena_size - frame_scratch_bytes - used;
-    if (size > free_for_data) {
+    const std::size_t data_limit = arena_size - frame_scratch_bytes;  // highest top that leaves the scratch room
+    if (used > data_limit || size > data_limit - used) {
         debug_assert(0, "OUT OF MEMORY\n");
         return nullptr;
     }
