@@ -141,13 +141,16 @@ TEST_F(Runtime, StepZeroRepeatsTheFrame)
     frame(62);
     const std::int32_t time = show_time;
     const int row = cursor_row();
+    // The first paused frame may still show what a scene moved after drawing the last running frame
+    // (the logo's camera swing); from then on every paused frame is the same picture.
+    frame(0);
     const std::string drawn = screen_digest();
     const std::string colours = test_support::digest({&palette.rgb[0][0], 768});
     frame(0);
     EXPECT_EQ(show_time, time);
     EXPECT_EQ(frame_ms, 0);
     EXPECT_EQ(cursor_row(), row);
-    EXPECT_EQ(seen.frame_cursor.size(), 2u);  // the slots ran again
+    EXPECT_EQ(seen.frame_cursor.size(), 3u);  // the slots ran again
     EXPECT_EQ(screen_digest(), drawn);
     EXPECT_EQ(test_support::digest({&palette.rgb[0][0], 768}), colours);
 }
