@@ -20,7 +20,6 @@ extern std::int32_t frame_ms;        // step of the current frame in ms
 extern screen_buffer* target_screen; // the screen of the current frame, for effects that draw directly
 
 extern const timeline_row timeline[];      // ascending times, ended by the end mark (time 99999999, no action)
-extern const int timeline_length;          // rows in timeline, the end mark included
 extern const timeline_row* timeline_cursor;  // next row to run
 
 constexpr int frame_slot_count = 10;

@@ -10,5 +10,4 @@ const timeline_row timeline[] = {
     {99, greetings_init},
     {99999999, nullptr},  // end mark: never run
 };
-const int timeline_length = sizeof(timeline) / sizeof(timeline[0]);
 const timeline_row* timeline_cursor = timeline;  // next row to run
