@@ -1,0 +1,141 @@
+// xm_source_test.cpp -- the XM kind: the source hands out exactly what the module player renders; malformed files.
+#include "sound/sound_source.h"
+#include "sound/xm/xm_mixer.h"
+#include "sound/xm/xm_module.h"
+#include "tests/sound/sources/sound_fixtures.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace sound_fixtures;
+
+namespace {
+
+constexpr std::uint32_t chunk_bytes = 11024;  // a voice chunk at 44100 Hz
+
+class XmSource : public ::testing::Test {
+protected:
+    void SetUp() override { xm_set_file_callbacks(StdioOpen, StdioClose, StdioRead, StdioSeek, StdioTell); }
+};
+
+// Reads chunks until a short read or a failure, for sources that may be of any kind.
+void read_whatever_comes(SoundSource& source, int max_chunks)
+{
+    std::vector<std::uint8_t> piece(chunk_bytes);
+    for (int i = 0; i < max_chunks; ++i) {
+        std::uint32_t got = 0;
+        if (FAILED(source.Read(piece.data(), chunk_bytes, &got)) || got < chunk_bytes)
+            return;
+    }
+}
+
+// Reads chunks until a short read or max_chunks; the bytes and whether the song ended.
+std::pair<bytes, bool> read_chunks(SoundSource& source, int max_chunks)
+{
+    bytes out;
+    std::vector<std::uint8_t> piece(chunk_bytes);
+    for (int i = 0; i < max_chunks; ++i) {
+        std::uint32_t got = 0;
+        EXPECT_EQ(source.Read(piece.data(), chunk_bytes, &got), S_OK);
+        out.insert(out.end(), piece.begin(), piece.begin() + got);
+        if (got < chunk_bytes)
+            return {out, true};
+    }
+    return {out, false};
+}
+
+} // namespace
+
+TEST_F(XmSource, DeliversExactlyWhatThePlayerRenders)
+{
+    OZK_REQUIRE_SHARED(modules, "xm/modules");
+    std::filesystem::path path = modules / "xyce-dans_la_rue.xm";
+    SoundSource source;
+    ASSERT_EQ(source.OpenFile(path.c_str()), S_OK);
+    ASSERT_NE(source.module, nullptr);
+    auto [delivered, ended] = read_chunks(source, 40);
+    ASSERT_FALSE(ended);
+
+    xm_module* module = xm_load(path.c_str(), nullptr);
+    ASSERT_NE(module, nullptr);
+    ASSERT_TRUE(xm_restart(module));
+    bytes rendered(delivered.size());
+    for (std::size_t at = 0; at < rendered.size(); at += chunk_bytes)
+        xm_render(module, reinterpret_cast<std::int16_t*>(rendered.data() + at), chunk_bytes / 4);
+    xm_free(module);
+    EXPECT_EQ(test_support::digest(delivered), test_support::digest(rendered));
+    EXPECT_GT(std::count_if(delivered.begin(), delivered.end(), [](std::uint8_t b) { return b != 0; }), 1000);
+
+    // Rewound, it starts again from order 0.
+    ASSERT_EQ(source.Rewind(), S_OK);
+    auto [again, again_ended] = read_chunks(source, 3);
+    EXPECT_EQ(again, bytes(delivered.begin(), delivered.begin() + static_cast<std::ptrdiff_t>(again.size())));
+}
+
+TEST_F(XmSource, ASongThatEndsDeliversAShortReadAndPreloadKeepsItUpToThere)
+{
+    OZK_REQUIRE_SHARED(behaviour, "xm/behaviour");
+    std::filesystem::path path = behaviour / "Arpeggio.xm";
+    SoundSource source;
+    ASSERT_EQ(source.OpenFile(path.c_str()), S_OK);
+    auto [song, ended] = read_chunks(source, 2000);
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(song.size() % 4, 0u);
+
+    ASSERT_EQ(source.Rewind(), S_OK);
+    auto [replay, replay_ended] = read_chunks(source, 2000);
+    EXPECT_TRUE(replay_ended);
+    EXPECT_EQ(replay, song);
+
+    SoundSource sample;
+    sample.SetName(path.c_str());
+    sample.Preload();
+    EXPECT_EQ(sample.module, nullptr);
+    ASSERT_EQ(sample.blockSize, std::min<std::size_t>(song.size(), 4128768));
+    EXPECT_TRUE(std::equal(song.begin(), song.begin() + sample.blockSize, sample.block));
+}
+
+TEST_F(XmSource, TheOpenGoesByContentNotByName)
+{
+    OZK_REQUIRE_SHARED(modules, "xm/modules");
+    std::filesystem::path dir = test_support::make_temp_dir("xm-by-content");
+    std::filesystem::copy_file(modules / "xyce-dans_la_rue.xm", dir / "music.wav");
+    SoundSource source;
+    ASSERT_EQ(source.OpenFile((dir / "music.wav").c_str()), S_OK);
+    EXPECT_NE(source.module, nullptr);
+    EXPECT_EQ(source.fileHandle, nullptr);
+
+    // A WAVE file named like a module is a WAVE source.
+    write_file(dir / "effect.xm", pcm_wave(counting(64)));
+    SoundSource wave;
+    ASSERT_EQ(wave.OpenFile((dir / "effect.xm").c_str()), S_OK);
+    EXPECT_EQ(wave.module, nullptr);
+    EXPECT_NE(wave.fileHandle, nullptr);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(XmSource, MalformedFilesAreRefusedOrPlayHarmlessly)
+{
+    OZK_REQUIRE_SHARED(malformed, "xm/malformed");
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(malformed))
+        files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty());
+    for (const std::filesystem::path& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        SoundSource source;
+        HRESULT opened = source.OpenFile(path.c_str());
+        EXPECT_TRUE(opened == S_OK || opened == E_FAIL) << opened;
+        if (path.extension() == ".oxm") {
+            EXPECT_EQ(source.fileHandle, nullptr);  // never taken for a WAVE file
+        }
+        read_whatever_comes(source, 8);
+        source.Rewind();
+        read_whatever_comes(source, 2);
+        EXPECT_EQ(source.Close(), S_OK);
+    }
+}
