@@ -122,7 +122,8 @@ TEST_F(OggSource, EndsWithZeroReadsUntilRewoundAndKeepsMemorySteady)
     source.Open();
     ASSERT_NE(source.isOgg, 0u);
     std::vector<std::int16_t> first = read_frames(source, 1 << 20);  // one request larger than the stream
-    ASSERT_GT(first.size(), 0u);
+    // Delivered at the stream's own rate: no resampling to 44100 Hz.
+    EXPECT_NEAR(static_cast<double>(first.size()) / 2, 5000.0, 1024.0);
     std::uint8_t scratch[64];
     for (int i = 0; i < 3; ++i) {
         std::uint32_t got = 7;

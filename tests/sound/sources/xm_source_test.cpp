@@ -117,6 +117,16 @@ TEST_F(XmSource, TheOpenGoesByContentNotByName)
     std::filesystem::remove_all(dir);
 }
 
+TEST_F(XmSource, WithoutFileCallbacksAModuleIsNotOpenedAtAll)
+{
+    OZK_REQUIRE_SHARED(modules, "xm/modules");
+    xm_set_file_callbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
+    SoundSource source;
+    EXPECT_EQ(source.OpenFile((modules / "xyce-dans_la_rue.xm").c_str()), E_FAIL);
+    EXPECT_EQ(source.module, nullptr);
+    EXPECT_EQ(source.fileHandle, nullptr);
+}
+
 TEST_F(XmSource, MalformedFilesAreRefusedOrPlayHarmlessly)
 {
     OZK_REQUIRE_SHARED(malformed, "xm/malformed");
@@ -125,6 +135,7 @@ TEST_F(XmSource, MalformedFilesAreRefusedOrPlayHarmlessly)
         files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     ASSERT_FALSE(files.empty());
+    files.push_back(malformed);  // a folder opens as a stream on Linux but yields no bytes
     for (const std::filesystem::path& path : files) {
         SCOPED_TRACE(path.filename().string());
         SoundSource source;
