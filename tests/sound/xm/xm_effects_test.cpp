@@ -1,0 +1,341 @@
+// xm_effects_test.cpp -- the modulators on bare channels, and the per-tick effects ticking real modules.
+#include "sound/xm/xm_effects.h"
+
+#include "sound/xm/xm_module.h"
+#include "sound/xm/xm_pitch.h"
+#include "sound/xm/xm_voice.h"
+#include "xm_test_files.h"
+#include "xm_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+TEST(XmModulators, SineTablesHaveTheirShape)
+{
+    EXPECT_EQ(xm_vibrato_sine[0], 0);
+    EXPECT_EQ(xm_vibrato_sine[16], 255);
+    EXPECT_EQ(xm_vibrato_sine[31], 25);
+    EXPECT_EQ(xm_auto_vibrato_sine[1], 1);
+    EXPECT_EQ(xm_auto_vibrato_sine[9], 14);
+    EXPECT_EQ(xm_auto_vibrato_sine[57], 63);
+    EXPECT_EQ(xm_auto_vibrato_sine[64], 63);
+}
+
+TEST(XmModulators, VibratoOffsets)
+{
+    struct row { std::int8_t position; std::uint8_t depth, waveform; std::int32_t offset; };
+    const row rows[] = {
+        {16, 15, 0, -116},   // (15 x 255) >> 5 = 119, low bits cleared, negated in the first half
+        {-16, 15, 0, 116},   // second half lowers the period: pitch up
+        {0, 15, 0, 0},
+        {4, 8, 1, -8},       // ramp: 8 x 4 = 32; 8 x 32 >> 5 = 8
+        {-4, 8, 1, 4},       // ramp, second half: i = 28, 255 - 224 = 31; 8 x 31 >> 5 = 7, cleared to 4
+        {5, 15, 2, -116},    // square
+        {-5, 15, 3, 116},
+    };
+    for (const row& r : rows) {
+        xm_channel channel{};
+        channel.vibrato_position = r.position;
+        channel.vibrato_depth = r.depth;
+        channel.waveforms = r.waveform;
+        xm_vibrato(&channel);
+        EXPECT_EQ(channel.pitch_offset, r.offset) << int(r.position) << " wave " << int(r.waveform);
+        EXPECT_EQ(channel.vibrato_position, r.position) << "the caller advances the vibrato";
+        EXPECT_TRUE(channel.flags & xm_flag_frequency);
+    }
+}
+
+TEST(XmModulators, PositionsWrapFrom31ToMinus32)
+{
+    struct row { std::int8_t from; std::uint8_t speed; std::int8_t to; };
+    const row rows[] = {{0, 15, 15}, {31, 1, -32}, {20, 15, -29}, {-32, 15, -17}, {-1, 1, 0}};
+    for (const row& r : rows)
+        EXPECT_EQ(xm_advance_position(r.from, r.speed), r.to) << int(r.from) << "+" << int(r.speed);
+}
+
+TEST(XmModulators, TremoloKeepsTheVolumeInRange)
+{
+    struct row { std::int32_t volume; std::int8_t position; std::uint8_t depth, waveform; std::int32_t offset; };
+    const row rows[] = {
+        {60, 8, 10, 1, 4},     // ramp 64 x 10 >> 6 = 10, but only 4 fit below 64
+        {30, 8, 10, 1, 10},
+        {5, -24, 10, 1, -5},   // second half: 191 x 10 >> 6 = 29, only 5 to take
+        {40, -24, 10, 1, -29},
+        {40, 16, 15, 0, 24},   // sine peak: 255 x 15 >> 6 = 59, only 24 fit
+        {40, 16, 15, 3, 24},   // tremolo wave 3 is the sine again
+        {40, 3, 4, 2, 15},     // square: 255 x 4 >> 6 = 15
+    };
+    for (const row& r : rows) {
+        xm_channel channel{};
+        channel.volume = r.volume;
+        channel.tremolo_position = r.position;
+        channel.tremolo_depth = r.depth;
+        channel.tremolo_speed = 3;
+        channel.waveforms = static_cast<std::uint8_t>(r.waveform << 4);
+        xm_tremolo(&channel);
+        EXPECT_EQ(channel.volume_offset, r.offset) << r.volume << " at " << int(r.position);
+        EXPECT_EQ(channel.tremolo_position, xm_advance_position(r.position, 3)) << "tremolo advances itself";
+    }
+}
+
+TEST(XmModulators, TremorT21SoundsThreeTicksAndRestsTwo)
+{
+    xm_channel channel{};
+    channel.volume = 50;
+    channel.tremor_on = 3;
+    channel.tremor_off = 2;
+    const std::int32_t expected[] = {0, 0, 0, -50, -50, 0, 0, 0, -50, -50, 0};
+    for (std::int32_t want : expected) {
+        channel.volume_offset = 0;
+        xm_tremor(&channel);
+        EXPECT_EQ(channel.volume_offset, want);
+    }
+}
+
+TEST(XmModulators, TonePortamentoStopsAtItsTarget)
+{
+    struct row { std::int32_t period, target; std::uint8_t speed; std::int32_t after; };
+    const row rows[] = {{1000, 1100, 10, 1040}, {1090, 1100, 10, 1100}, {1200, 1100, 10, 1160}, {1110, 1100, 10, 1100},
+                        {1100, 1100, 10, 1100}};
+    for (const row& r : rows) {
+        xm_channel channel{};
+        channel.period = r.period;
+        channel.portamento_target = r.target;
+        channel.portamento_speed = r.speed;
+        xm_tone_portamento(&channel);
+        EXPECT_EQ(channel.period, r.after) << r.period;
+        EXPECT_TRUE(channel.flags & xm_flag_frequency);
+    }
+}
+
+TEST(XmModulators, AutoVibratoWaves)
+{
+    struct row { std::uint8_t type; std::int32_t position, offset; };
+    const row rows[] = {
+        {0, 0, 0},    {0, 64, 63},   {0, 100, 40},   {0, 128, 0},   {0, 192, -63}, {0, 200, -62},
+        {1, 127, 64}, {1, 128, -64}, {2, 0, 0},      {2, 127, -64}, {2, 128, 64},  {2, 255, 0},
+        {3, 0, 0},    {3, 128, 64},  {3, 129, -64},  {3, 255, -1},  {7, 100, 100},
+    };
+    for (const row& r : rows) {
+        xm_instrument instrument{};
+        instrument.vibrato_type = r.type;
+        instrument.vibrato_depth = 64;  // depth 64: the offset is the wave value itself
+        instrument.vibrato_rate = 200;
+        xm_channel channel{};
+        channel.auto_vibrato_position = r.position;
+        channel.pitch_offset = 1000;
+        xm_auto_vibrato(&channel, &instrument);
+        EXPECT_EQ(channel.pitch_offset, 1000 + r.offset) << int(r.type) << " at " << r.position;
+        EXPECT_EQ(channel.auto_vibrato_position, (r.position + 200) % 256);
+    }
+}
+
+TEST(XmModulators, AutoVibratoSweepReachesFullDepthOnTheEleventhTick)
+{
+    xm_instrument instrument{};
+    instrument.vibrato_type = 1;  // square: 64 at the start of the cycle
+    instrument.vibrato_depth = 15;
+    instrument.vibrato_sweep = 10;
+    xm_channel channel{};
+    std::vector<std::int32_t> offsets;
+    for (int tick = 1; tick <= 12; ++tick) {
+        channel.pitch_offset = 0;
+        xm_auto_vibrato(&channel, &instrument);
+        offsets.push_back(channel.pitch_offset);
+    }
+    // 15 x 64 = 960 scaled by counter / 10, then >> 6.
+    const std::vector<std::int32_t> expected = {0, 1, 3, 4, 6, 7, 9, 10, 12, 13, 15, 15};
+    EXPECT_EQ(offsets, expected);
+}
+
+// Steps an envelope of a bare channel, collecting the value after each tick.
+struct envelope_run {
+    std::vector<std::uint16_t> points = std::vector<std::uint16_t>(2 * xm_envelope_points, 0);
+    std::uint8_t count = 0, type = xm_envelope_on, sustain = 0, loop_start = 0, loop_end = 0;
+    xm_channel channel{};
+
+    envelope_run(std::initializer_list<std::pair<int, int>> xy)
+    {
+        for (auto [x, y] : xy) {
+            points[2 * count] = static_cast<std::uint16_t>(x);
+            points[2 * count + 1] = static_cast<std::uint16_t>(y);
+            ++count;
+        }
+        channel.volume_envelope.value = 64;
+    }
+
+    std::vector<std::int32_t> steps(int n)
+    {
+        std::vector<std::int32_t> values;
+        for (int i = 0; i < n && !channel.volume_envelope.finished; ++i) {
+            xm_envelope_step(&channel, &channel.volume_envelope, type, count, points.data(), loop_end, loop_start,
+                             sustain, xm_flag_volume);
+            values.push_back(channel.volume_envelope.value);
+        }
+        return values;
+    }
+};
+
+TEST(XmEnvelope, SustainHoldsUntilKeyOffThenFalls)
+{
+    envelope_run e({{0, 64}, {10, 0}});
+    e.type = xm_envelope_on | xm_envelope_sustain;
+    EXPECT_EQ(e.steps(20), std::vector<std::int32_t>(20, 64));
+    EXPECT_FALSE(e.channel.volume_envelope.finished);
+    e.channel.key_off = 1;
+    const std::vector<std::int32_t> falling = {64, 57, 51, 44, 38, 32, 25, 19, 12, 6, 0};
+    EXPECT_EQ(e.steps(30), falling) << "6.4 per tick in 16.16 steps";
+    EXPECT_TRUE(e.channel.volume_envelope.finished);
+    EXPECT_TRUE(e.channel.flags & xm_flag_volume);
+}
+
+TEST(XmEnvelope, LoopNeverFinishes)
+{
+    envelope_run e({{0, 0}, {10, 64}, {20, 32}, {30, 64}});
+    e.type = xm_envelope_on | xm_envelope_loop;
+    e.loop_start = 1;
+    e.loop_end = 3;
+    const std::vector<std::int32_t> values = e.steps(200);
+    ASSERT_EQ(values.size(), 200u);
+    EXPECT_FALSE(e.channel.volume_envelope.finished);
+    EXPECT_EQ(values[10], 64);  // point 1
+    EXPECT_EQ(values[20], 32);  // point 2
+    EXPECT_EQ(values[30], 64);  // point 3, back to point 1's x
+    EXPECT_EQ(values[40], 32);  // point 2 again, 20 ticks later
+    EXPECT_EQ(values[60], 32);
+}
+
+TEST(XmEnvelope, DamagedShapesStayInRange)
+{
+    struct row { const char* what; std::initializer_list<std::pair<int, int>> xy; std::uint8_t type, loop_start, loop_end, count; };
+    const row rows[] = {
+        {"heights above 64", {{0, 200}, {5, 65535}, {9, 0}}, xm_envelope_on, 0, 0, 0},
+        {"x falling back", {{0, 64}, {50, 0}, {10, 64}, {20, 0}}, xm_envelope_on, 0, 0, 0},
+        {"first point late", {{30, 10}, {40, 60}}, xm_envelope_on, 0, 0, 0},
+        {"loop start past the points", {{0, 10}, {10, 60}, {20, 30}}, xm_envelope_on | xm_envelope_loop, 200, 1, 0},
+        {"loop backwards", {{0, 10}, {10, 60}, {20, 30}, {30, 0}}, xm_envelope_on | xm_envelope_loop, 3, 1, 0},
+        {"point count past the record", {{0, 10}, {10, 60}}, xm_envelope_on, 0, 0, 255},
+        {"steep equal x", {{0, 0}, {0, 64}, {0, 0}, {5, 64}}, xm_envelope_on, 0, 0, 0},
+    };
+    for (const row& r : rows) {
+        envelope_run e(r.xy);
+        e.type = r.type;
+        e.loop_start = r.loop_start;
+        e.loop_end = r.loop_end;
+        if (r.count)
+            e.count = r.count;
+        for (std::int32_t v : e.steps(300)) {
+            EXPECT_GE(v, 0) << r.what;
+            EXPECT_LE(v, 64) << r.what;
+        }
+    }
+}
+
+// A one-channel module whose row 0 holds note C-4 (49) with instrument 1 and the given effect.
+xm_module* module_with_effect(std::uint8_t effect, std::uint8_t parameter, std::uint16_t tempo, bool linear = true)
+{
+    xm_test::module m = xm_test::simple_module(1);
+    m.tempo = tempo;
+    m.flags = linear ? 1 : 0;
+    xm_test::cell& c = m.patterns[0].at(0, 0, 1);
+    c.note = 49;
+    c.instrument = 1;
+    c.effect = effect;
+    c.parameter = parameter;
+    return xm_test::load_and_restart(xm_test::write_xm(m));
+}
+
+TEST(XmTickEffects, Arpeggio037CyclesThroughTheChord)
+{
+    for (bool linear : {true, false}) {
+        xm_module* module = module_with_effect(0, 0x37, 6, linear);
+        ASSERT_NE(module, nullptr);
+        std::vector<std::int32_t> offsets;
+        for (int tick = 0; tick < 6; ++tick) {
+            xm_tick(module);
+            offsets.push_back(module->channels[0].pitch_offset);
+        }
+        const std::int32_t note = module->channels[0].real_note;
+        EXPECT_EQ(note, 48);
+        const auto up = [&](int n) {
+            return linear ? -64 * n : xm_amiga_note_period(note + n, 0) - xm_amiga_note_period(note, 0);
+        };
+        const std::vector<std::int32_t> expected = {0, up(3), up(7), 0, up(3), up(7)};
+        EXPECT_EQ(offsets, expected) << (linear ? "linear" : "Amiga");
+        xm_free(module);
+    }
+}
+
+// The ticks of the first row on which the channel retriggered (moved to a fresh voice), with its volume then.
+std::vector<std::pair<int, std::int32_t>> retriggers(xm_module* module, int ticks)
+{
+    std::vector<std::pair<int, std::int32_t>> found;
+    xm_tick(module);
+    for (int tick = 1; tick < ticks; ++tick) {
+        const xm_voice* before = module->channels[0].voice;
+        xm_tick(module);
+        if (module->channels[0].voice != before)
+            found.emplace_back(tick, module->channels[0].volume);
+    }
+    return found;
+}
+
+TEST(XmTickEffects, Retriggers)
+{
+    struct row { std::uint8_t effect, parameter; std::uint16_t speed; std::vector<std::pair<int, std::int32_t>> expected; };
+    const std::vector<row> rows = {
+        {27, 0x63, 12, {{3, 42}, {6, 28}, {9, 18}}},  // R63: every 3 ticks, volume x 2/3
+        {27, 0x03, 6, {{3, 64}}},                     // R03: no volume change
+        {27, 0xF2, 6, {{2, 64}, {4, 64}}},            // x 2, held at 64
+        {14, 0x93, 6, {{3, 64}}},                     // E93
+        {14, 0x90, 6, {}},                            // E90 never retriggers
+    };
+    for (const row& r : rows) {
+        xm_module* module = module_with_effect(r.effect, r.parameter, r.speed);
+        ASSERT_NE(module, nullptr);
+        EXPECT_EQ(retriggers(module, r.speed), r.expected) << int(r.effect) << " " << int(r.parameter);
+        xm_free(module);
+    }
+}
+
+TEST(XmTickEffects, NoteCutSlidesAndPortamentos)
+{
+    struct row { std::uint8_t effect, parameter; std::int32_t volume_after_row, period_after_row; };
+    const row rows[] = {
+        {14, 0xC2, 0, 4608},          // EC2 cuts on tick 2
+        {10, 0x05, 64 - 25, 4608},    // A05 slides down 5 a tick on ticks 1..5
+        {10, 0x30, 64, 4608},         // A30 slides up, held at 64
+        {1, 0x10, 64, 4608 - 5 * 64}, // 110 portamento up
+        {2, 0x10, 64, 4608 + 5 * 64},
+        {1, 0xFF, 64, 56},            // portamento up stops at 56
+        {0, 0x00, 64, 4608},          // arpeggio 000 changes nothing
+    };
+    for (const row& r : rows) {
+        xm_module* module = module_with_effect(r.effect, r.parameter, 6);
+        ASSERT_NE(module, nullptr);
+        for (int tick = 0; tick < 6; ++tick)
+            xm_tick(module);
+        EXPECT_EQ(module->channels[0].volume, r.volume_after_row) << int(r.effect) << " " << int(r.parameter);
+        EXPECT_EQ(module->channels[0].period, r.period_after_row) << int(r.effect) << " " << int(r.parameter);
+        EXPECT_EQ(module->channels[0].pitch_offset, 0);
+        xm_free(module);
+    }
+}
+
+TEST(XmTickEffects, NoteDelayTriggersOnItsTick)
+{
+    xm_module* module = module_with_effect(14, 0xD3, 6);
+    ASSERT_NE(module, nullptr);
+    for (int tick = 0; tick < 6; ++tick) {
+        xm_tick(module);
+        const bool playing = module->voices[0].sample != nullptr || module->voices[1].sample != nullptr;
+        EXPECT_EQ(playing, tick >= 3) << tick;
+    }
+    xm_free(module);
+}
+
+} // namespace
