@@ -1,0 +1,111 @@
+// allocator.cpp -- first-fit allocation of VM memory in blocks with 16-byte big-endian headers.
+#include "kestrel.h"
+
+namespace {
+
+// Header fields, as byte offsets from the header's VM address.
+constexpr std::uint32_t next_field = 0;  // VM address of the next header, 0 for the last block
+constexpr std::uint32_t prev_field = 4;  // VM address of the previous header, 0 for the first block
+constexpr std::uint32_t size_field = 8;  // bytes of the block with its header, a multiple of 16
+constexpr std::uint32_t used_field = 12; // 1 allocated, 0 free
+constexpr std::uint32_t header_bytes = 16;
+
+// Size rounded up to a multiple of 16 in 32 bits: sizes above 0xFFFFFFF0 wrap to 0.
+constexpr std::uint32_t round_16(std::uint32_t size) { return (size + 15) & ~std::uint32_t{15}; }
+
+} // namespace
+
+// The guest can write anywhere in its memory, headers included, so every header a walk meets is
+// checked before it is trusted: inside the memory, aligned, of a plausible size, linked back to the
+// block before it, and tiling the memory (next is its own end, or 0 at the memory's end). Because
+// every sound step moves strictly forward, a walk over sound headers always ends.
+bool kestrel::header_is_sound(std::uint32_t header, std::uint32_t expected_prev) const {
+    if (header < block_list || header % 16 != 0 || !in_memory(header, header_bytes)) return false;
+    const std::uint32_t size = peek_long(header + size_field);
+    const std::uint32_t next = peek_long(header + next_field);
+    if (size < 32 || size % 16 != 0 || size > mem_size - header) return false;
+    if (peek_long(header + prev_field) != expected_prev || peek_long(header + used_field) > 1) return false;
+    return next == 0 ? header + size == mem_size : next == header + size;
+}
+
+std::uint32_t kestrel::alloc_mem(std::uint32_t size, std::uint32_t flags) {
+    const std::uint32_t rounded = round_16(size);
+    if (!mem || rounded == 0) return 0;
+    const std::uint64_t wanted = rounded;
+    for (std::uint32_t block = block_list, prev = 0; block != 0 && header_is_sound(block, prev);
+         prev = block, block = peek_long(block + next_field)) {
+        const std::uint32_t block_size = peek_long(block + size_field);
+        if (peek_long(block + used_field) != 0 || wanted > block_size - header_bytes) continue;
+        if (block_size >= wanted + 48) {
+            const std::uint32_t split = block + header_bytes + rounded;
+            const std::uint32_t next = peek_long(block + next_field);
+            poke_long(split + next_field, next);
+            poke_long(split + prev_field, block);
+            poke_long(split + size_field, block_size - (rounded + header_bytes));
+            poke_long(split + used_field, 0);
+            if (next != 0) poke_long(next + prev_field, split);
+            poke_long(block + next_field, split);
+            poke_long(block + size_field, rounded + header_bytes);
+        }
+        // A block too small to split is taken whole and keeps its size (up to 16 spare bytes).
+        poke_long(block + used_field, 1);
+        const std::uint32_t data = block + header_bytes;
+        if (flags & MEMF_CLEAR)
+            for (std::uint32_t i = 0; i < rounded; ++i) mem[data + i] = 0;
+        return data;
+    }
+    return 0;
+}
+
+void kestrel::free_mem(std::uint32_t address, std::uint32_t size) {
+    if (!mem || address < block_list + header_bytes) return;
+    const std::uint32_t target = address - header_bytes;
+    // Only the data address of an allocated block in the list is freed: a foreign or stale
+    // address, a second free, or a walk that meets a corrupted header changes nothing.
+    std::uint32_t block = block_list;
+    std::uint32_t prev = 0;
+    while (block != 0 && block < target && header_is_sound(block, prev)) {
+        prev = block;
+        block = peek_long(block + next_field);
+    }
+    if (block != target || !header_is_sound(block, prev) || peek_long(block + used_field) != 1) return;
+    poke_long(block + used_field, 0);
+    // A size that does not match the header leaves the block free but unmerged.
+    if (peek_long(block + size_field) != std::uint64_t{round_16(size)} + header_bytes) return;
+    merge_free_blocks();
+}
+
+// Every run of consecutive free blocks becomes one block; the inner headers stay as they were.
+void kestrel::merge_free_blocks() {
+    std::uint32_t run_start = 0;
+    for (std::uint32_t block = block_list, prev = 0; block != 0 && header_is_sound(block, prev);) {
+        const std::uint32_t next = peek_long(block + next_field);
+        if (peek_long(block + used_field) != 0) {
+            run_start = 0;
+        } else if (run_start == 0) {
+            run_start = block;
+        } else {
+            poke_long(run_start + next_field, next);
+            poke_long(run_start + size_field, block - run_start + peek_long(block + size_field));
+            if (next != 0) poke_long(next + prev_field, run_start);
+            prev = run_start;
+            block = next;
+            continue;
+        }
+        prev = block;
+        block = next;
+    }
+}
+
+std::uint32_t kestrel::alloc_vec(std::uint32_t size, std::uint32_t flags) {
+    if (size > 0xFFFFFFFFu - header_bytes) return 0;
+    const std::uint32_t data = alloc_mem(size + header_bytes, flags);
+    if (data == 0) return 0;
+    poke_long(data, size + header_bytes);
+    return data + header_bytes;
+}
+
+void kestrel::free_vec(std::uint32_t address) {
+    if (!mem || address < header_bytes) return;
+    free_mem(address - header_bytes, peek_long(address - header_bytes));
+}

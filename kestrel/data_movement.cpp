@@ -1,0 +1,171 @@
+// data_movement.cpp -- MOVE, MOVEA, MOVEQ, LEA, PEA, SWAP, EXT, EXTB, EXG and MOVEM.
+#include "kestrel.h"
+#include "opcode_fields.h"
+#include "operand_tables.h"
+
+namespace {
+
+// Size code of a MOVE from opcode bits 13-12 (01 byte, 11 word, 10 long).
+constexpr std::uint32_t move_size(std::uint32_t hi) {
+    const std::uint32_t bits_13_12 = (hi >> 4) & 3;
+    return bits_13_12 == 1 ? 0 : bits_13_12 == 3 ? 1 : 2;
+}
+
+// True when the mode and register name memory (not Dn, An, an immediate or no operand).
+constexpr bool names_memory(std::uint32_t lo) {
+    const std::uint32_t mode = bits_5_3(lo);
+    return mode >= 2 && !(mode == 7 && bits_2_0(lo) >= 4);
+}
+
+} // namespace
+
+void kestrel::op_move(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
+    const std::uint32_t size = move_size(hi);
+    const std::uint32_t dst_mode = bits_8_6(hi, lo);
+    const std::uint32_t dst_reg = bits_11_9(hi);
+    if (size == 2) budget -= 4;
+    const std::uint32_t value = read_operand(size << 6 | bits_5_0(lo));
+    budget -= ea_cycles[bits_5_0(lo)];
+    // The source's (An)+ step happens now, so a destination on the same register sees it.
+    if (postinc_code != 0) {
+        regs[8 + postinc_reg] += size_step[size];
+        postinc_code = 0;
+    }
+    budget -= 4;
+    if (dst_mode == 1) {  // MOVEA: the whole sign-extended value, flags unchanged
+        regs[8 + dst_reg] = value;
+        return;
+    }
+    const std::uint32_t dst = dst_mode << 3 | dst_reg;
+    decode_ea(size << 6 | dst, size);
+    budget -= ea_cycles[dst];
+    write_operand(value);
+    set_move_flags(value);
+}
+
+void kestrel::op_moveq(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
+    const std::uint32_t value = sign_extend_8(lo);  // bit 8 is not examined
+    regs[bits_11_9(hi)] = value;
+    set_move_flags(value);
+    budget -= 4;
+}
+
+// LEA <ea>,An; CHK, which shares these high bytes, never gets here (it faults as reserved).
+void kestrel::op_lea(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
+    const std::uint32_t value = decode_ea(lo, 16);
+    regs[8 + bits_11_9(hi)] = operand_in_memory ? operand_ptr : value;
+    budget -= ea_cycles[bits_5_0(lo)];
+}
+
+void kestrel::op_lea_extb(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
+    if (bits_5_3(lo) != 0) {
+        op_lea(hi, lo, budget);
+        return;
+    }
+    std::uint32_t& dn = regs[bits_2_0(lo)];  // EXTB.L costs nothing
+    dn = sign_extend_8(dn);
+    set_move_flags(dn);
+}
+
+void kestrel::pea(std::uint32_t lo, std::int64_t& budget) {
+    budget -= 8;
+    const std::uint32_t value = decode_ea(lo, 16);
+    budget -= ea_cycles[bits_5_0(lo)];
+    push_long(operand_in_memory ? operand_ptr : value);
+}
+
+// SWAP, PEA, EXT.W, EXT.L and MOVEM registers to memory (NBCD faults as reserved).
+void kestrel::op_group_48(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
+    const std::uint32_t size = bits_7_6(lo);
+    if (bits_5_3(lo) != 0) {
+        if (size == 1)
+            pea(lo, budget);
+        else
+            movem(hi, lo, budget, true);
+        return;
+    }
+    std::uint32_t& dn = regs[bits_2_0(lo)];
+    budget -= 4;
+    if (size == 1) {
+        dn = dn << 16 | dn >> 16;  // SWAP
+        set_move_flags(dn);
+    } else if (size == 2) {
+        dn = (dn & 0xFFFF0000u) | (sign_extend_8(dn) & 0xFFFF);  // EXT.W
+        set_move_flags(sign_extend_16(dn));
+    } else {
+        dn = sign_extend_16(dn);  // EXT.L
+        set_move_flags(dn);
+    }
+}
+
+// 0x4C: MOVEM memory to registers when bit 7 is set; MULU.L and the long divides are not carried.
+void kestrel::op_movem_to_registers(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
+    if (!(lo & 0x80)) {
+        op_unsupported(hi, lo, budget);
+        return;
+    }
+    movem(hi, lo, budget, false);
+}
+
+// Deliberate difference from the 68000 kept here: MOVEM.x list,-(An) with An in the list stores An as
+// it is during the transfer, one transfer size below its value before the instruction (as a 68020 does).
+void kestrel::movem(std::uint32_t, std::uint32_t lo, std::int64_t& budget, bool to_memory) {
+    const std::uint32_t mask = fetch_immediate(0x40);
+    if (!names_memory(lo)) {
+        raise_fault(fault_kind::reserved_encoding, 0);  // MOVEM needs memory to transfer to or from
+        return;
+    }
+    const bool longs = lo & 0x40;
+    const std::uint32_t size = longs ? 2 : 1;
+    const std::uint32_t step = longs ? 4 : 2;
+    const std::uint32_t mode = bits_5_3(lo), reg = bits_2_0(lo);
+    decode_ea(size << 6 | bits_5_0(lo), size);
+    budget -= ea_cycles[bits_5_0(lo)];
+    std::uint32_t address = operand_ptr;
+
+    if (to_memory && mode == 4) {  // reversed mask (bit 0 = A7), stored downwards
+        for (std::uint32_t bit = 0; bit < 16; ++bit) {
+            if (!(mask >> bit & 1)) continue;
+            guest_store(address, step, regs[15 - bit]);
+            address -= step;
+        }
+        regs[8 + reg] = address + step;  // the last register stored (unchanged for an empty list)
+        return;
+    }
+    if (to_memory) {
+        for (std::uint32_t r = 0; r < 16; ++r) {
+            if (!(mask >> r & 1)) continue;
+            guest_store(address, step, regs[r]);
+            address += step;
+        }
+        return;
+    }
+    budget -= 8;
+    for (std::uint32_t r = 0; r < 16; ++r) {
+        if (!(mask >> r & 1)) continue;
+        const std::uint32_t value = guest_load(address, step);
+        // In (An)+ mode the address register itself is stepped, not loaded.
+        if (!(mode == 3 && r == 8 + reg)) regs[r] = longs ? value : sign_extend_16(value);
+        address += step;
+        budget -= longs ? 8 : 4;
+    }
+    if (mode == 3) {
+        regs[8 + reg] = address;
+        postinc_code = 0;
+    }
+}
+
+// EXG Dx,Dy / Ax,Ay / Dx,Ay; AND, MULU and MULS share these high bytes and are not carried.
+void kestrel::op_and_mul_exg(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
+    const std::uint32_t kind = lo >> 3;
+    if (!bit_8(hi) || (kind != 0x08 && kind != 0x09 && kind != 0x11)) {
+        op_unsupported(hi, lo, budget);
+        return;
+    }
+    const std::uint32_t x = (kind == 0x09 ? 8 : 0) + bits_11_9(hi);
+    const std::uint32_t y = (kind == 0x08 ? 0 : 8) + bits_2_0(lo);
+    const std::uint32_t held = regs[x];
+    regs[x] = regs[y];
+    regs[y] = held;
+    budget -= 6;
+}

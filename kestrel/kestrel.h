@@ -1,0 +1,167 @@
+// kestrel.h -- the 68000-family virtual machine: its state and the operations a host drives it with.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// Allocator flag: zero the allocated bytes. The only flag bit the allocator honours.
+inline constexpr std::uint32_t MEMF_CLEAR = 0x10000;
+
+// Why the machine stopped on its own, when it did not end by returning to address 0.
+enum class fault_kind : std::uint8_t {
+    none,                // no fault: running, never started, or ended normally
+    memory_access,       // a guest or host access reached outside the machine's memory
+    reserved_encoding,   // an encoding that would run as another instruction and corrupt state
+    unsupported_opcode,  // an instruction family this build does not carry
+};
+
+// A fault the host can read after `run_slice` returned 0 or an accessor refused an address.
+struct kestrel_fault {
+    fault_kind kind = fault_kind::none;  // what went wrong
+    std::uint32_t pc = 0;                // VM address of the faulting instruction's opcode (or the PC then)
+    std::uint32_t address = 0;           // VM address of the refused access (memory faults only)
+};
+
+class kestrel {
+public:
+    // Builds a machine with megabytes x 2^20 bytes of zeroed memory (0 counts as 1), stopped.
+    explicit kestrel(std::uint8_t megabytes);
+    // Releases the machine's memory and everything inside it.
+    virtual ~kestrel();
+    kestrel(const kestrel&) = delete;
+    kestrel& operator=(const kestrel&) = delete;
+
+    // Sets the cycles added per slice and the budget of the current slice.
+    void set_slice_cycles(std::int32_t cycles);
+    // Host address of a VM address, or null (and a fault) when it lies outside the memory.
+    std::uint8_t* host_ptr(std::uint32_t address);
+    // Host address of the fixed VM address 0x414E.
+    std::uint8_t* fixed_host_ptr();
+    // Makes the machine run the code at the address; pushes the return address 0 that ends the run.
+    void start_call(std::uint32_t address);
+    // Copies host bytes into VM memory; a range outside the memory copies nothing and faults.
+    void copy_to_vm(std::uint32_t address, const void* source, std::uint32_t count);
+    // Sets data register Dn (n taken modulo 8).
+    void set_dreg(unsigned n, std::uint32_t value);
+    // Sets address register An (n taken modulo 8); A7 is the stack pointer.
+    void set_areg(unsigned n, std::uint32_t value);
+    // The big-endian long at a VM address; 0 (and a fault) outside the memory.
+    std::uint32_t read_long(std::uint32_t address);
+    // Stores a big-endian long at a VM address; nothing (and a fault) outside the memory.
+    void write_long(std::uint32_t address, std::uint32_t value);
+    // The value with its four bytes in reverse order.
+    static std::uint32_t swap_long(std::uint32_t value);
+
+    // First-fit allocation inside VM memory: VM address of the data, or 0.
+    std::uint32_t alloc_mem(std::uint32_t size, std::uint32_t flags);
+    // Frees a block from `alloc_mem`; anything that is not an allocated block's data is ignored.
+    void free_mem(std::uint32_t address, std::uint32_t size);
+    // Allocation that remembers its size: VM address of the caller's area, or 0.
+    std::uint32_t alloc_vec(std::uint32_t size, std::uint32_t flags);
+    // Frees an area from `alloc_vec`.
+    void free_vec(std::uint32_t address);
+
+    // Runs one slice: 1 while the program still runs, 0 when it has ended, faulted or was not running.
+    int run_slice();
+
+    // The fault that stopped the machine, kind none when there was none.
+    kestrel_fault fault() const { return fault_state; }
+    // True between `start_call` and the end of the run.
+    bool running() const { return !stopped; }
+    // Register and state inspection for hosts and tests.
+    std::uint32_t dreg_value(unsigned n) const { return regs[n & 7]; }
+    std::uint32_t areg_value(unsigned n) const { return regs[8 + (n & 7)]; }
+    std::uint32_t program_counter() const { return pc; }
+    std::int32_t slice_budget() const { return cycles_left; }
+    std::uint32_t memory_size() const { return mem_size; }
+    // Condition codes as the 68000 packs them: X N Z V C in bits 4 to 0.
+    std::uint8_t condition_codes() const;
+    void set_condition_codes(std::uint8_t ccr);
+    // Mask applied to every guest memory address (all ones by default; 0xFFFFFF models a 24-bit bus).
+    void set_address_mask(std::uint32_t mask) { address_mask = mask; }
+
+private:
+    friend struct kestrel_probe;  // the operand-layer tests reach the private decode directly
+
+    // One instruction family; hi and lo are the opcode's high and low bytes, budget the slice's cycles left.
+    using handler = void (kestrel::*)(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    static const std::array<handler, 256> dispatch;
+
+    // Checked memory: every byte the guest or the allocator touches goes through these.
+    bool in_memory(std::uint32_t address, std::uint32_t length) const;
+    void raise_fault(fault_kind kind, std::uint32_t address);
+    void refuse_host_access(std::uint32_t address);
+    std::uint32_t load(std::uint32_t address, std::uint32_t length);  // big-endian, length 1, 2 or 4
+    void store(std::uint32_t address, std::uint32_t length, std::uint32_t value);
+    std::uint32_t guest_load(std::uint32_t address, std::uint32_t length) {
+        return load(address & address_mask, length);
+    }
+    void guest_store(std::uint32_t address, std::uint32_t length, std::uint32_t value) {
+        store(address & address_mask, length, value);
+    }
+    void push_long(std::uint32_t value);
+    std::uint32_t pop_long();
+
+    // Allocator helpers: header reads that never fault, and the header check every walk applies.
+    std::uint32_t peek_long(std::uint32_t address) const;
+    void poke_long(std::uint32_t address, std::uint32_t value);
+    bool header_is_sound(std::uint32_t header, std::uint32_t expected_prev) const;
+    void merge_free_blocks();
+
+    // Operand layer.
+    std::uint32_t decode_ea(std::uint32_t spec, std::uint32_t size);
+    std::uint32_t indexed_address(std::uint32_t base);
+    std::uint32_t fetch_immediate(std::uint32_t spec);
+    std::uint32_t read_operand(std::uint32_t spec);
+    std::uint32_t write_operand(std::uint32_t value);
+    bool test_condition(std::uint32_t code) const;
+    void apply_postinc();
+    void set_move_flags(std::uint32_t value);
+
+    // Instruction families.
+    void op_unsupported(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    void op_no_operation(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    void op_move(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    void op_moveq(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    void op_lea(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    void op_lea_extb(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    void op_group_48(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    void op_movem_to_registers(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    void op_group_4e(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    void op_and_mul_exg(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    void movem(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget, bool to_memory);
+    void pea(std::uint32_t lo, std::int64_t& budget);
+    void rts(std::int64_t& budget);
+    void link(std::uint32_t reg);
+    void unlk(std::uint32_t reg);
+
+    // Register file. D0-D7 then A0-A7 form one array, so index fields address both kinds directly.
+    std::uint32_t pc = 0;            // VM address of the next opcode word
+    bool stopped = true;             // no run in progress (the spec's null PC)
+    double fpreg[8] = {};            // FP0-FP7, IEEE 64-bit
+    std::uint32_t regs[16] = {};     // D0-D7, A0-A7 (VM addresses); A7 is the stack pointer
+    std::uint8_t* mem = nullptr;     // the VM memory, owned; big-endian contents
+    std::uint32_t mem_size = 0;      // bytes of VM memory (0 when it could not be obtained)
+
+    // The last decoded operand. A memory operand is told apart by a flag, not by a null address,
+    // so VM address 0 is memory like any other.
+    std::uint32_t operand_ptr = 0;      // VM address of the last decoded memory operand
+    bool operand_in_memory = false;     // the last decoded operand is memory (else register/immediate)
+    std::uint32_t ea_spec = 0;          // spec byte of the last decode: size 7-6, mode 5-3, register 2-0
+    std::uint32_t postinc_code = 0;     // pending (An)+ step: size code + 1, 0 for none
+    std::uint32_t postinc_reg = 0;      // address register 0-7 of the pending (An)+ step
+
+    std::uint32_t sr = 0;               // status register image (16 bits used); nothing writes it
+    std::int32_t cycles_left = 0;       // cycles left in the current slice, carried between slices
+    std::int32_t cycles_per_slice = 0;  // cycles added to the budget at the end of each slice
+    std::int32_t x_src = 0;             // X set when non-zero
+    std::int32_t n_src = 0;             // N set when negative
+    std::int32_t z_src = 0;             // Z set when zero
+    std::int32_t v_src = 0;             // V set when non-zero
+    std::int32_t c_src = 0;             // C set when non-zero
+    std::uint32_t block_list = 16;      // VM address of the first block header
+
+    std::uint32_t address_mask = 0xFFFFFFFF;  // applied to every guest memory address
+    std::uint32_t instruction_pc = 0;         // VM address of the opcode being executed
+    kestrel_fault fault_state;                // first fault since the last start_call
+};

@@ -1,0 +1,150 @@
+// machine.cpp -- the machine's construction, its host-side accessors and the one checked memory path.
+#include "kestrel.h"
+
+#include <cstdlib>
+#include <cstring>
+
+kestrel::kestrel(std::uint8_t megabytes) {
+    const std::uint32_t size = std::uint32_t{megabytes == 0 ? std::uint8_t{1} : megabytes} << 20;
+    // calloc: memory starts at zero, like the registers.
+    mem = static_cast<std::uint8_t*>(std::calloc(size, 1));
+    if (mem) {
+        mem_size = size;
+        poke_long(block_list + 8, size - 16);  // one free block over the whole memory
+    }
+    set_slice_cycles(140000);
+}
+
+kestrel::~kestrel() { std::free(mem); }
+
+void kestrel::set_slice_cycles(std::int32_t cycles) { cycles_per_slice = cycles_left = cycles; }
+
+bool kestrel::in_memory(std::uint32_t address, std::uint32_t length) const {
+    return address < mem_size && mem_size - address >= length;
+}
+
+void kestrel::raise_fault(fault_kind kind, std::uint32_t address) {
+    if (fault_state.kind == fault_kind::none) fault_state = {kind, instruction_pc, address};
+    stopped = true;
+}
+
+// A host accessor's fault names the PC the machine had when the host called it.
+void kestrel::refuse_host_access(std::uint32_t address) {
+    instruction_pc = pc;
+    raise_fault(fault_kind::memory_access, address);
+}
+
+std::uint32_t kestrel::load(std::uint32_t address, std::uint32_t length) {
+    if (fault_state.kind != fault_kind::none) return 0;
+    if (!in_memory(address, length)) {
+        raise_fault(fault_kind::memory_access, address);
+        return 0;
+    }
+    std::uint32_t value = 0;
+    for (std::uint32_t i = 0; i < length; ++i) value = (value << 8) | mem[address + i];
+    return value;
+}
+
+void kestrel::store(std::uint32_t address, std::uint32_t length, std::uint32_t value) {
+    // After a fault the rest of the instruction writes nothing.
+    if (fault_state.kind != fault_kind::none) return;
+    if (!in_memory(address, length)) {
+        raise_fault(fault_kind::memory_access, address);
+        return;
+    }
+    for (std::uint32_t i = length; i-- > 0; value >>= 8) mem[address + i] = static_cast<std::uint8_t>(value);
+}
+
+void kestrel::push_long(std::uint32_t value) {
+    regs[15] -= 4;
+    guest_store(regs[15], 4, value);
+}
+
+std::uint32_t kestrel::pop_long() {
+    const std::uint32_t value = guest_load(regs[15], 4);
+    regs[15] += 4;
+    return value;
+}
+
+std::uint8_t* kestrel::host_ptr(std::uint32_t address) {
+    if (!in_memory(address, 1)) {
+        refuse_host_access(address);
+        return nullptr;
+    }
+    return mem + address;
+}
+
+std::uint8_t* kestrel::fixed_host_ptr() { return host_ptr(0x414E); }
+
+void kestrel::start_call(std::uint32_t address) {
+    fault_state = {};
+    const std::uint32_t sp = regs[15] - 4;
+    if (!in_memory(sp, 4)) {
+        refuse_host_access(sp);  // nowhere to put the return address: stay stopped
+        return;
+    }
+    regs[15] = sp;
+    store(sp, 4, 0);  // the return address whose popping ends the run
+    pc = address;
+    stopped = false;
+}
+
+void kestrel::copy_to_vm(std::uint32_t address, const void* source, std::uint32_t count) {
+    if (count == 0) return;
+    if (!in_memory(address, count)) {
+        refuse_host_access(address);
+        return;
+    }
+    std::memcpy(mem + address, source, count);
+}
+
+void kestrel::set_dreg(unsigned n, std::uint32_t value) { regs[n & 7] = value; }
+void kestrel::set_areg(unsigned n, std::uint32_t value) { regs[8 + (n & 7)] = value; }
+
+std::uint32_t kestrel::read_long(std::uint32_t address) {
+    if (!in_memory(address, 4)) {
+        refuse_host_access(address);
+        return 0;
+    }
+    return peek_long(address);
+}
+
+void kestrel::write_long(std::uint32_t address, std::uint32_t value) {
+    if (!in_memory(address, 4)) {
+        refuse_host_access(address);
+        return;
+    }
+    poke_long(address, value);
+}
+
+std::uint32_t kestrel::swap_long(std::uint32_t value) {
+    return (value >> 24) | ((value >> 8) & 0xFF00) | ((value << 8) & 0xFF0000) | (value << 24);
+}
+
+std::uint32_t kestrel::peek_long(std::uint32_t address) const {
+    if (!in_memory(address, 4)) return 0;
+    const std::uint8_t* p = mem + address;
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+void kestrel::poke_long(std::uint32_t address, std::uint32_t value) {
+    if (!in_memory(address, 4)) return;
+    std::uint8_t* p = mem + address;
+    p[0] = static_cast<std::uint8_t>(value >> 24);
+    p[1] = static_cast<std::uint8_t>(value >> 16);
+    p[2] = static_cast<std::uint8_t>(value >> 8);
+    p[3] = static_cast<std::uint8_t>(value);
+}
+
+std::uint8_t kestrel::condition_codes() const {
+    return static_cast<std::uint8_t>((x_src != 0) << 4 | (n_src < 0) << 3 | (z_src == 0) << 2 | (v_src != 0) << 1 |
+                                     (c_src != 0));
+}
+
+void kestrel::set_condition_codes(std::uint8_t ccr) {
+    x_src = (ccr >> 4) & 1;
+    n_src = (ccr & 8) ? -1 : 0;
+    z_src = (ccr & 4) ? 0 : 1;
+    v_src = (ccr >> 1) & 1;
+    c_src = ccr & 1;
+}

@@ -1,0 +1,164 @@
+// operands.cpp -- effective addresses, operand reads and writes, immediates and condition tests.
+#include "kestrel.h"
+#include "opcode_fields.h"
+#include "operand_tables.h"
+
+// Deliberate differences from the 68000 kept here:
+// - -(A7) and (A7)+ step a byte operand by 1, like every other address register (the 68000 keeps A7 even).
+// - Extension words always have their 68020 meaning: the scale field counts and bit 8 selects the
+//   full format, where a 68000 ignores both.
+std::uint32_t kestrel::decode_ea(std::uint32_t spec, std::uint32_t size) {
+    ea_spec = spec & 0xFF;
+    operand_in_memory = false;
+    if (size == 16) size = bits_7_6(spec);
+    if (size > 14) size = 4;  // not a size code: no step, no immediate length
+    const std::uint32_t n = bits_2_0(spec);
+    std::uint32_t& an = regs[8 + n];
+    std::uint32_t address = 0;
+    switch (bits_5_3(spec)) {
+    case 0: return regs[n];
+    case 1: return an;
+    case 2: address = an; break;
+    case 3:
+        address = an;
+        postinc_code = bits_7_6(spec) + 1;
+        postinc_reg = n;
+        break;
+    case 4: address = an -= size_step[size]; break;
+    case 5: address = an + sign_extend_16(guest_load(pc, 2)); pc += 2; break;
+    case 6: address = indexed_address(an); break;
+    default:
+        switch (n) {
+        case 0: address = sign_extend_16(guest_load(pc, 2)); pc += 2; break;
+        case 1: address = guest_load(pc, 4); pc += 4; break;
+        case 2: address = pc + sign_extend_16(guest_load(pc, 2)); pc += 2; break;
+        case 3: address = indexed_address(pc); break;
+        case 4:
+            if (size <= 1) {
+                const std::uint32_t word = guest_load(pc, 2);
+                pc += 2;
+                return size == 0 ? word & 0xFF : word;
+            }
+            if (size <= 3) {
+                const std::uint32_t value = guest_load(pc, 4);
+                pc += 4;
+                return value;
+            }
+            // Floating-point immediates are read in place; a byte integer is the word's low byte.
+            address = size == 14 ? pc + 1 : pc;
+            pc += size == 14 ? 2 : size_step[size];
+            break;
+        default: return 0;  // modes 7.5-7.7 name no operand
+        }
+    }
+    operand_ptr = address;
+    operand_in_memory = true;
+    return 0;
+}
+
+// Brief and full extension-word formats; pc addresses the extension word on entry.
+std::uint32_t kestrel::indexed_address(std::uint32_t base) {
+    const std::uint32_t word = guest_load(pc, 2);
+    pc += 2;
+    const std::uint32_t e = word >> 8;
+    const std::uint32_t f = word & 0xFF;
+    std::uint32_t index = regs[e >> 4];
+    if (!(e & 8)) index = sign_extend_16(index);
+    index <<= (e >> 1) & 3;
+    if (!(e & 1)) return base + sign_extend_8(f) + index;
+
+    if (f & 0x80) base = 0;
+    if (f & 0x40) index = 0;
+    switch ((f >> 4) & 3) {
+    case 2: base += sign_extend_16(guest_load(pc, 2)); pc += 2; break;
+    case 3: base += guest_load(pc, 4); pc += 4; break;
+    default: break;
+    }
+    if ((f & 7) == 0) return base + index;
+    if (!(f & 4)) {  // pre-indexed: the index belongs to the pointer's address
+        base += index;
+        index = 0;
+    }
+    base = guest_load(base, 4);
+    switch (f & 3) {
+    case 2: index += sign_extend_16(guest_load(pc, 2)); pc += 2; break;
+    case 3: index += guest_load(pc, 4); pc += 4; break;
+    default: break;
+    }
+    return base + index;
+}
+
+std::uint32_t kestrel::fetch_immediate(std::uint32_t spec) {
+    switch (bits_7_6(spec)) {
+    case 0: {
+        const std::uint32_t value = guest_load(pc + 1, 1);
+        pc += 2;
+        return value;
+    }
+    case 1: {
+        const std::uint32_t value = guest_load(pc, 2);
+        pc += 2;
+        return value;
+    }
+    default: {
+        const std::uint32_t value = guest_load(pc, 4);
+        pc += 4;
+        return value;
+    }
+    }
+}
+
+std::uint32_t kestrel::read_operand(std::uint32_t spec) {
+    const std::uint32_t value = decode_ea(spec, 16);
+    switch (bits_7_6(spec)) {
+    case 0: return sign_extend_8(operand_in_memory ? guest_load(operand_ptr, 1) : value);
+    case 1: return sign_extend_16(operand_in_memory ? guest_load(operand_ptr, 2) : value);
+    default: return operand_in_memory ? guest_load(operand_ptr, 4) : value;
+    }
+}
+
+std::uint32_t kestrel::write_operand(std::uint32_t value) {
+    const std::uint32_t size = bits_7_6(ea_spec);
+    const std::uint32_t mode = bits_5_3(ea_spec);
+    if (mode <= 1) {
+        std::uint32_t& reg = regs[mode * 8 + bits_2_0(ea_spec)];
+        const std::uint32_t keep = size == 0 ? 0xFFFFFF00u : size == 1 ? 0xFFFF0000u : 0;
+        reg = (reg & keep) | (value & ~keep);
+    } else if (operand_in_memory) {
+        guest_store(operand_ptr, size >= 2 ? 4 : size + 1, value);
+    }
+    // An immediate or no-operand destination has nowhere to go: the store is dropped.
+    return value << top_shift[size];
+}
+
+void kestrel::apply_postinc() {
+    regs[8 + postinc_reg] += size_step[postinc_code - 1];
+    postinc_code = 0;
+}
+
+void kestrel::set_move_flags(std::uint32_t value) {
+    n_src = z_src = static_cast<std::int32_t>(value);
+    v_src = c_src = 0;
+}
+
+bool kestrel::test_condition(std::uint32_t code) const {
+    const bool n = n_src < 0, z = z_src == 0, v = v_src != 0, c = c_src != 0;
+    switch (code & 15) {
+    case 0: return true;
+    case 1: return false;
+    case 2: return !c && !z;
+    case 3: return c || z;
+    case 4: return !c;
+    case 5: return c;
+    case 6: return !z;
+    case 7: return z;
+    case 8: return !v;
+    case 9: return v;
+    case 10: return !n;
+    case 11: return n;
+    case 12: return n == v;
+    case 13: return n != v;
+    case 14: return !z && n == v;
+    default: return z || n != v;
+    }
+}

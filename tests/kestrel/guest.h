@@ -1,0 +1,71 @@
+// guest.h -- helpers the interpreter tests share: placing guest code and reaching the operand layer.
+#pragma once
+
+#include "kestrel/kestrel.h"
+
+#include <cstdint>
+#include <initializer_list>
+
+// Opens the private operand layer and machine fields to the tests that check them directly.
+struct kestrel_probe {
+    static std::uint32_t decode_ea(kestrel& k, std::uint32_t spec, std::uint32_t size) { return k.decode_ea(spec, size); }
+    static std::uint32_t read_operand(kestrel& k, std::uint32_t spec) { return k.read_operand(spec); }
+    static std::uint32_t write_operand(kestrel& k, std::uint32_t value) { return k.write_operand(value); }
+    static std::uint32_t fetch_immediate(kestrel& k, std::uint32_t spec) { return k.fetch_immediate(spec); }
+    static bool test_condition(const kestrel& k, std::uint32_t code) { return k.test_condition(code); }
+    static void apply_postinc(kestrel& k) { k.apply_postinc(); }
+    static bool in_memory(const kestrel& k) { return k.operand_in_memory; }
+    static std::uint32_t operand_address(const kestrel& k) { return k.operand_ptr; }
+    static std::uint32_t postinc_code(const kestrel& k) { return k.postinc_code; }
+    static void set_pc(kestrel& k, std::uint32_t pc) { k.pc = pc; }
+    static void set_flag_sources(kestrel& k, std::int32_t n, std::int32_t z, std::int32_t v, std::int32_t c) {
+        k.n_src = n;
+        k.z_src = z;
+        k.v_src = v;
+        k.c_src = c;
+    }
+};
+
+// Stores 16-bit words big-endian from a VM address on.
+inline void put_words(kestrel& k, std::uint32_t address, std::initializer_list<std::uint16_t> words) {
+    for (std::uint16_t w : words) {
+        const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(w >> 8), static_cast<std::uint8_t>(w)};
+        k.copy_to_vm(address, bytes, 2);
+        address += 2;
+    }
+}
+
+// Stores a sequence of words from a VM address on; returns the address after the last.
+template <typename Words>
+std::uint32_t put_code(kestrel& k, std::uint32_t address, const Words& words) {
+    for (std::uint16_t w : words) {
+        put_words(k, address, {w});
+        address += 2;
+    }
+    return address;
+}
+
+// Reads the big-endian word at a VM address.
+inline std::uint32_t word_at(kestrel& k, std::uint32_t address) {
+    const std::uint8_t* p = k.host_ptr(address);
+    return std::uint32_t{p[0]} << 8 | p[1];
+}
+
+// Guest layout the tests use in a 1 MB machine.
+inline constexpr std::uint32_t code_at = 0x1000;    // program start
+inline constexpr std::uint32_t data_at = 0x8000;    // scratch data
+inline constexpr std::uint32_t stack_top = 0x80000; // initial A7
+
+// Places a program at code_at and starts it with the stack at stack_top.
+inline void start_program(kestrel& k, std::initializer_list<std::uint16_t> words) {
+    put_words(k, code_at, words);
+    k.set_areg(7, stack_top);
+    k.start_call(code_at);
+}
+
+// Runs slices until the program ends (or a bound is reached); returns the number of slices run.
+inline int run_to_end(kestrel& k, int max_slices = 1000) {
+    int slices = 0;
+    while (slices < max_slices && k.run_slice() != 0) ++slices;
+    return slices;
+}

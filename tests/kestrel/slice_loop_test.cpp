@@ -1,0 +1,245 @@
+// slice_loop_test.cpp -- slices and their budget, instruction costs, the run's end, and faults.
+#include "guest.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr std::uint16_t rts = 0x4E75;
+constexpr std::uint32_t one_mb = 1u << 20;
+
+TEST(SliceLoop, StoppedMachineReturnsZeroAndChangesNothing) {
+    kestrel k(1);
+    k.set_dreg(2, 7);
+    k.set_slice_cycles(500);
+    EXPECT_EQ(k.run_slice(), 0);
+    EXPECT_EQ(k.dreg_value(2), 7u);
+    EXPECT_EQ(k.slice_budget(), 500);
+}
+
+TEST(SliceLoop, ZeroBudgetRunsOneInstructionPerCall) {
+    kestrel k(1);
+    k.set_slice_cycles(0);
+    start_program(k, {0x7001, 0x7202, 0x7403, rts});
+    EXPECT_EQ(k.run_slice(), 1);
+    EXPECT_EQ(k.dreg_value(0), 1u);
+    EXPECT_EQ(k.dreg_value(1), 0u);
+    EXPECT_EQ(k.run_slice(), 1);
+    EXPECT_EQ(k.dreg_value(1), 2u);
+    EXPECT_EQ(k.run_slice(), 1);
+    EXPECT_EQ(k.dreg_value(2), 3u);
+    EXPECT_EQ(k.run_slice(), 0);
+    EXPECT_EQ(k.run_slice(), 0);
+}
+
+TEST(SliceLoop, OverrunIsCarriedIntoTheNextSlice) {
+    // 34998 MOVEQs (4 cycles) and one EXG (6) leave 2 of 140000; MOVE.W -(A0),D0 (10) overruns by 8.
+    kestrel k(1);
+    std::vector<std::uint8_t> code;
+    for (int i = 0; i < 34998; ++i) code.insert(code.end(), {0x70, 0x01});
+    code.insert(code.end(), {0xC1, 0x41, 0x30, 0x20, 0x4E, 0x75});
+    k.copy_to_vm(code_at, code.data(), static_cast<std::uint32_t>(code.size()));
+    k.set_areg(0, data_at);
+    k.set_areg(7, stack_top);
+    k.start_call(code_at);
+    EXPECT_EQ(k.run_slice(), 1);
+    EXPECT_EQ(k.slice_budget(), 139992);
+    EXPECT_EQ(k.areg_value(0), data_at - 2);
+    EXPECT_EQ(k.run_slice(), 0);
+    EXPECT_EQ(k.slice_budget(), 139992);  // the ending call stores nothing
+}
+
+TEST(SliceLoop, FreeInstructionsCannotHoldTheHost) {
+    kestrel k(1);
+    std::vector<std::uint8_t> code(2000);
+    for (std::size_t i = 0; i < code.size(); i += 2) code[i] = 0xA0;  // line A: no operation, no cycles
+    k.copy_to_vm(code_at, code.data(), static_cast<std::uint32_t>(code.size()));
+    k.set_slice_cycles(10);
+    k.set_areg(7, stack_top);
+    k.start_call(code_at);
+    EXPECT_EQ(k.run_slice(), 1);
+    EXPECT_EQ(k.program_counter(), code_at + 20);
+    EXPECT_EQ(k.slice_budget(), 10);  // no cycle was spent, so none is added
+}
+
+TEST(SliceLoop, ExtremeBudgetsNeitherOverflowNorHang) {
+    kestrel k(1);
+    k.set_slice_cycles(std::numeric_limits<std::int32_t>::min());
+    start_program(k, {0x4E71, 0x4E71, rts});
+    EXPECT_EQ(k.run_slice(), 1);
+    EXPECT_EQ(k.slice_budget(), std::numeric_limits<std::int32_t>::min());
+    kestrel j(1);
+    j.set_slice_cycles(std::numeric_limits<std::int32_t>::max());
+    start_program(j, {0x4E71, rts});
+    EXPECT_EQ(j.run_slice(), 0);
+}
+
+TEST(SliceLoop, ReturnToAddressZeroEndsTheRun) {
+    kestrel k(1);
+    k.set_slice_cycles(1000);
+    start_program(k, {rts});
+    EXPECT_EQ(k.run_slice(), 0);
+    EXPECT_FALSE(k.running());
+    EXPECT_EQ(k.areg_value(7), stack_top);
+    EXPECT_EQ(k.slice_budget(), 1000);
+    EXPECT_EQ(k.fault().kind, fault_kind::none);
+    EXPECT_EQ(k.run_slice(), 0);
+}
+
+TEST(SliceLoop, ReturnsToNonZeroAddressesContinue) {
+    kestrel k(1);
+    put_words(k, 0x2000, {0x7005, rts});  // MOVEQ #5,D0 ; RTS
+    // PEA (0x2000).W pushes the subroutine, RTS "calls" it, it returns to 0.
+    start_program(k, {0x4878, 0x2000, rts});
+    run_to_end(k);
+    EXPECT_EQ(k.dreg_value(0), 5u);
+    EXPECT_EQ(k.fault().kind, fault_kind::none);
+}
+
+TEST(SliceLoop, InstructionCosts) {
+    struct row {
+        const char* what;
+        std::vector<std::uint16_t> code;
+        int cycles;
+    };
+    const row rows[] = {
+        {"MOVE.B D0,D1", {0x1200}, 4},
+        {"MOVE.W (A0),D0", {0x3010}, 8},
+        {"MOVE.L D0,D1", {0x2200}, 8},
+        {"MOVE.L (A0)+,-(A1)", {0x2318}, 18},
+        {"MOVE.W #1,(xxx).L", {0x33FC, 1, 0, 0x9000}, 20},
+        {"MOVEA.L d16(A0),A1", {0x2268, 4}, 16},
+        {"MOVEQ", {0x7001}, 4},
+        {"LEA 8(A0),A1", {0x43E8, 8}, 8},
+        {"LEA (d8,A0,D0),A1", {0x43F0, 0x0000}, 10},
+        {"PEA (A0)", {0x4850}, 12},
+        {"SWAP", {0x4840}, 4},
+        {"EXT.W", {0x4880}, 4},
+        {"EXTB.L", {0x49C0}, 0},
+        {"EXG", {0xC141}, 6},
+        {"MOVEM.L D0-D1,-(A7)", {0x48E7, 0xC000}, 6},
+        {"MOVEM.L (A0),D0-D1", {0x4CD0, 0x0003}, 28},
+        {"MOVEM.W (A0)+,D0-D2", {0x4C98, 0x0007}, 24},
+        {"NOP", {0x4E71}, 16},
+        {"TRAP #0", {0x4E40}, 0},
+        {"line A", {0xA000}, 0},
+    };
+    for (const row& r : rows) {
+        kestrel k(1);
+        k.set_areg(0, data_at);
+        k.set_areg(1, data_at + 0x100);
+        const std::uint32_t at = put_code(k, code_at, r.code);
+        put_words(k, at, {rts});
+        k.set_slice_cycles(1);
+        k.set_areg(7, stack_top);
+        k.start_call(code_at);
+        EXPECT_EQ(k.run_slice(), 1) << r.what;
+        EXPECT_EQ(k.program_counter(), at) << r.what;
+        // One instruction ran: a charged one leaves 1 - cost + 1, a free one leaves the budget.
+        EXPECT_EQ(k.slice_budget(), r.cycles == 0 ? 1 : 2 - r.cycles) << r.what;
+    }
+}
+
+TEST(SliceLoop, ReservedEncodingsFaultWithoutTouchingState) {
+    const std::uint16_t reserved[] = {
+        0x0108,  // MOVEP.W d16(A0),D0
+        0x00C0,  // CMP2.B
+        0x0E50,  // MOVES.W
+        0x40C0,  // MOVE from SR
+        0x44C0,  // MOVE to CCR
+        0x4180,  // CHK.W D0,D0
+        0x4900,  // CHK.L D0,D4
+        0x4800,  // NBCD D0
+        0x4808,  // LINK.L
+        0x8101,  // SBCD D1,D0
+        0x8148,  // PACK
+        0xC100,  // ABCD D0,D0
+        0x4E73,  // RTE
+        0x4E77,  // RTR
+        0x4E72,  // STOP
+    };
+    for (std::uint16_t opcode : reserved) {
+        kestrel k(1);
+        k.set_areg(0, 0x100);
+        k.set_dreg(0, 0x55);
+        start_program(k, {opcode, 0x0000, rts});
+        EXPECT_EQ(k.run_slice(), 0) << std::hex << opcode;
+        EXPECT_EQ(k.fault().kind, fault_kind::reserved_encoding) << std::hex << opcode;
+        EXPECT_EQ(k.fault().pc, code_at);
+        EXPECT_EQ(k.areg_value(0), 0x100u);
+        EXPECT_EQ(k.dreg_value(0), 0x55u);
+        EXPECT_EQ(k.areg_value(7), stack_top - 4);
+        EXPECT_EQ(k.run_slice(), 0);
+    }
+}
+
+TEST(SliceLoop, MovemWithoutMemoryFaults) {
+    kestrel k(1);
+    start_program(k, {0x4CC0, 0x0003, rts});  // MOVEM.L D0,D0-D1
+    EXPECT_EQ(k.run_slice(), 0);
+    EXPECT_EQ(k.fault().kind, fault_kind::reserved_encoding);
+}
+
+TEST(SliceLoop, FamiliesNotCarriedFault) {
+    kestrel k(1);
+    start_program(k, {0x7001, 0xD041, rts});  // MOVEQ ; ADD.W D1,D0
+    EXPECT_EQ(k.run_slice(), 0);
+    EXPECT_EQ(k.fault().kind, fault_kind::unsupported_opcode);
+    EXPECT_EQ(k.fault().pc, code_at + 2);
+    EXPECT_EQ(k.dreg_value(0), 1u);
+}
+
+TEST(SliceLoop, GuestAccessesOutsideTheMemoryFault) {
+    struct row {
+        const char* what;
+        std::vector<std::uint16_t> code;
+        std::uint32_t a0;
+        std::uint32_t fault_address;
+    };
+    const row rows[] = {
+        {"long store across the end", {0x2080}, one_mb - 2, one_mb - 2},             // MOVE.L D0,(A0)
+        {"word load far above", {0x3010}, 0x80000000u, 0x80000000u},                  // MOVE.W (A0),D0
+        {"pre-decrement below zero", {0x2100}, 2, 0xFFFFFFFEu},                       // MOVE.L D0,-(A0)
+        {"absolute long", {0x23C0, 0x00FF, 0xFFF0}, 0, 0x00FFFFF0u},                  // MOVE.L D0,(xxx).L
+        {"MOVEM running off the end", {0x4CD0, 0xFFFF}, one_mb - 8, one_mb},         // MOVEM.L (A0),all
+        {"PEA with the stack outside", {0x2E48, 0x4850}, 2, 0xFFFFFFFEu},             // MOVEA.L A0,A7 ; PEA (A0)
+    };
+    for (const row& r : rows) {
+        kestrel k(1);
+        k.set_dreg(0, 0xCAFEBABE);
+        k.set_areg(0, r.a0);
+        put_code(k, code_at, r.code);
+        k.set_areg(7, stack_top);
+        k.start_call(code_at);
+        EXPECT_EQ(k.run_slice(), 0) << r.what;
+        EXPECT_EQ(k.fault().kind, fault_kind::memory_access) << r.what;
+        EXPECT_EQ(k.fault().address, r.fault_address) << r.what;
+        EXPECT_EQ(k.read_long(one_mb - 4), 0u) << r.what;
+    }
+}
+
+TEST(SliceLoop, FetchOutsideTheMemoryFaults) {
+    kestrel k(1);
+    k.set_areg(7, stack_top);
+    k.start_call(one_mb - 1);
+    EXPECT_EQ(k.run_slice(), 0);
+    EXPECT_EQ(k.fault().kind, fault_kind::memory_access);
+    EXPECT_EQ(k.fault().pc, one_mb - 1);
+    EXPECT_EQ(k.fault().address, one_mb - 1);
+}
+
+TEST(SliceLoop, AddressMaskFoldsGuestAddresses) {
+    kestrel k(1);
+    k.set_address_mask(0x000FFFFF);
+    k.set_areg(0, 0xAB000000u | data_at);
+    k.set_dreg(0, 0x11223344);
+    start_program(k, {0x2080, rts});  // MOVE.L D0,(A0)
+    run_to_end(k);
+    EXPECT_EQ(k.fault().kind, fault_kind::none);
+    EXPECT_EQ(k.read_long(data_at), 0x11223344u);
+}
+
+} // namespace
