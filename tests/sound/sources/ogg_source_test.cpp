@@ -193,6 +193,9 @@ TEST_F(OggSource, FilesThatAreNotWholeVorbisStreamsAreRefused)
         EXPECT_EQ(source.oggFile, nullptr);
         EXPECT_EQ(source.oggParts, 0u);
     }
-    SoundSource source;
-    EXPECT_EQ(source.OpenFile(file("damaged.ogg", damaged).c_str()), E_FAIL);
+    for (const bytes& contents : {damaged, spoil_setup_header(good)}) {
+        SoundSource source;
+        EXPECT_EQ(source.OpenFile(file("damaged.ogg", contents).c_str()), E_FAIL);
+        EXPECT_EQ(source.oggParts, 0u);
+    }
 }

@@ -3,6 +3,7 @@
 
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -167,6 +168,29 @@ std::size_t first_page_length(const bytes& ogg)
     for (std::size_t i = 0; i < segments; ++i)
         length += ogg.at(27 + i);
     return length;
+}
+
+bytes spoil_setup_header(const bytes& ogg)
+{
+    bytes out = ogg;
+    const char signature[] = "\x05vorbis";
+    auto found = std::search(out.begin(), out.end(), signature, signature + 7);
+    if (found == out.end())
+        throw std::runtime_error("no setup header");
+    found[1] = 'x';
+    // The page holding it starts at the last capture pattern before it.
+    const char capture[] = "OggS";
+    auto page_start = std::find_end(out.begin(), found, capture, capture + 4);
+    std::size_t start = static_cast<std::size_t>(page_start - out.begin());
+    bytes tail(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+    std::size_t header = 27 + tail.at(26);
+    ogg_page page{};
+    page.header = out.data() + start;
+    page.header_len = static_cast<long>(header);
+    page.body = out.data() + start + header;
+    page.body_len = static_cast<long>(first_page_length(tail) - header);
+    ogg_page_checksum_set(&page);
+    return out;
 }
 
 void write_file(const std::filesystem::path& file, const bytes& contents)

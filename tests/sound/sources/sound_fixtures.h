@@ -30,6 +30,10 @@ bytes encode_vorbis(int channels, long rate, long frames, const std::function<fl
 // The length of the first Ogg page of a stream.
 std::size_t first_page_length(const bytes& ogg);
 
+// A copy of an Ogg stream whose first setup-header signature ("\x05vorbis") is spoiled, with the page's
+// checksum made right again, so that only the Vorbis header parsing can notice.
+bytes spoil_setup_header(const bytes& ogg);
+
 // Writes bytes to a file.
 void write_file(const std::filesystem::path& file, const bytes& contents);
 
