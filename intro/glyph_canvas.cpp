@@ -45,11 +45,11 @@ void fold_blocks(std::int32_t x, std::int32_t y, int gx0, int gx1, int gy0, int 
 {
     for (int i = gy0; i < gy1; ++i) {
         const std::uint8_t* canvas_row = &glyph_canvas[i * block * glyph_canvas_size];
-        std::uint8_t* screen_row = &target_screen->pixel[(y + i) * screen_width + x];
+        std::uint8_t* screen_row = &target_screen->pixel[(y + i) * screen_width];
         for (int g = gx0; g < gx1; ++g) {
             const std::uint32_t count = block_ink(canvas_row + g * block);
             if (count != 0)
-                screen_row[g] = coverage_table[count * 256 + screen_row[g]];
+                screen_row[x + g] = coverage_table[count * 256 + screen_row[x + g]];
         }
     }
 }
