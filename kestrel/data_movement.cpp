@@ -28,12 +28,12 @@ void kestrel::op_move(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) 
     budget -= ea_cycles[bits_5_0(lo)];
     // The source's (An)+ step happens now, so a destination on the same register sees it.
     if (postinc_code != 0) {
-        regs[8 + postinc_reg] += size_step[size];
+        areg(postinc_reg) += size_step[size];
         postinc_code = 0;
     }
     budget -= 4;
     if (dst_mode == 1) {  // MOVEA: the whole sign-extended value, flags unchanged
-        regs[8 + dst_reg] = value;
+        areg(dst_reg) = value;
         return;
     }
     const std::uint32_t dst = dst_mode << 3 | dst_reg;
@@ -45,7 +45,7 @@ void kestrel::op_move(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) 
 
 void kestrel::op_moveq(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
     const std::uint32_t value = sign_extend_8(lo);  // bit 8 is not examined
-    regs[bits_11_9(hi)] = value;
+    dreg(bits_11_9(hi)) = value;
     set_move_flags(value);
     budget -= 4;
 }
@@ -53,7 +53,7 @@ void kestrel::op_moveq(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget)
 // LEA <ea>,An; CHK, which shares these high bytes, never gets here (it faults as reserved).
 void kestrel::op_lea(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
     const std::uint32_t value = decode_ea(lo, 16);
-    regs[8 + bits_11_9(hi)] = operand_in_memory ? operand_ptr : value;
+    areg(bits_11_9(hi)) = operand_in_memory ? operand_ptr : value;
     budget -= ea_cycles[bits_5_0(lo)];
 }
 
@@ -62,7 +62,7 @@ void kestrel::op_lea_extb(std::uint32_t hi, std::uint32_t lo, std::int64_t& budg
         op_lea(hi, lo, budget);
         return;
     }
-    std::uint32_t& dn = regs[bits_2_0(lo)];  // EXTB.L costs nothing
+    std::uint32_t& dn = dreg(bits_2_0(lo));  // EXTB.L costs nothing
     dn = sign_extend_8(dn);
     set_move_flags(dn);
 }
@@ -84,7 +84,7 @@ void kestrel::op_group_48(std::uint32_t hi, std::uint32_t lo, std::int64_t& budg
             movem(hi, lo, budget, true);
         return;
     }
-    std::uint32_t& dn = regs[bits_2_0(lo)];
+    std::uint32_t& dn = dreg(bits_2_0(lo));
     budget -= 4;
     if (size == 1) {
         dn = dn << 16 | dn >> 16;  // SWAP
@@ -129,7 +129,7 @@ void kestrel::movem(std::uint32_t, std::uint32_t lo, std::int64_t& budget, bool 
             guest_store(address, step, regs[15 - bit]);
             address -= step;
         }
-        regs[8 + reg] = address + step;  // the last register stored (unchanged for an empty list)
+        areg(reg) = address + step;  // the last register stored (unchanged for an empty list)
         return;
     }
     if (to_memory) {
@@ -150,7 +150,7 @@ void kestrel::movem(std::uint32_t, std::uint32_t lo, std::int64_t& budget, bool 
         budget -= longs ? 8 : 4;
     }
     if (mode == 3) {
-        regs[8 + reg] = address;
+        areg(reg) = address;
         postinc_code = 0;
     }
 }

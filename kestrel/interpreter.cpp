@@ -30,6 +30,10 @@ const std::array<kestrel::handler, 256> kestrel::dispatch = [] {
     return table;
 }();
 
+// Deliberate differences from the 68000 kept here: no exceptions are taken (an odd word address, a
+// trap or a privileged instruction runs on as the handlers decode it), and each instruction costs the
+// fixed figure its handler charges, not the chip's timing (a long operand's address costs what a
+// word's does).
 int kestrel::run_slice() {
     std::int64_t budget = cycles_left;
     postinc_code = 0;

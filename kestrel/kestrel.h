@@ -87,6 +87,10 @@ private:
     using handler = void (kestrel::*)(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     static const std::array<handler, 256> dispatch;
 
+    // Dn and An by register number (taken modulo 8), inside the one sixteen-register array.
+    std::uint32_t& dreg(unsigned n) { return regs[n & 7]; }
+    std::uint32_t& areg(unsigned n) { return regs[8 + (n & 7)]; }
+
     // Checked memory: every byte the guest or the allocator touches goes through these.
     bool in_memory(std::uint32_t address, std::uint32_t length) const;
     void raise_fault(fault_kind kind, std::uint32_t address);

@@ -56,13 +56,13 @@ void kestrel::store(std::uint32_t address, std::uint32_t length, std::uint32_t v
 }
 
 void kestrel::push_long(std::uint32_t value) {
-    regs[15] -= 4;
-    guest_store(regs[15], 4, value);
+    areg(7) -= 4;
+    guest_store(areg(7), 4, value);
 }
 
 std::uint32_t kestrel::pop_long() {
-    const std::uint32_t value = guest_load(regs[15], 4);
-    regs[15] += 4;
+    const std::uint32_t value = guest_load(areg(7), 4);
+    areg(7) += 4;
     return value;
 }
 
@@ -78,19 +78,19 @@ std::uint8_t* kestrel::fixed_host_ptr() { return host_ptr(0x414E); }
 
 void kestrel::start_call(std::uint32_t address) {
     fault_state = {};
-    const std::uint32_t sp = regs[15] - 4;
+    const std::uint32_t sp = areg(7) - 4;
     if (!in_memory(sp, 4)) {
         refuse_host_access(sp);  // nowhere to put the return address: stay stopped
         return;
     }
-    regs[15] = sp;
+    areg(7) = sp;
     store(sp, 4, 0);  // the return address whose popping ends the run
     pc = address;
     stopped = false;
 }
 
 void kestrel::copy_to_vm(std::uint32_t address, const void* source, std::uint32_t count) {
-    if (count == 0) return;
+    if (count == 0 || !source) return;
     if (!in_memory(address, count)) {
         refuse_host_access(address);
         return;
@@ -98,8 +98,8 @@ void kestrel::copy_to_vm(std::uint32_t address, const void* source, std::uint32_
     std::memcpy(mem + address, source, count);
 }
 
-void kestrel::set_dreg(unsigned n, std::uint32_t value) { regs[n & 7] = value; }
-void kestrel::set_areg(unsigned n, std::uint32_t value) { regs[8 + (n & 7)] = value; }
+void kestrel::set_dreg(unsigned n, std::uint32_t value) { dreg(n) = value; }
+void kestrel::set_areg(unsigned n, std::uint32_t value) { areg(n) = value; }
 
 std::uint32_t kestrel::read_long(std::uint32_t address) {
     if (!in_memory(address, 4)) {

@@ -13,10 +13,10 @@ std::uint32_t kestrel::decode_ea(std::uint32_t spec, std::uint32_t size) {
     if (size == 16) size = bits_7_6(spec);
     if (size > 14) size = 4;  // not a size code: no step, no immediate length
     const std::uint32_t n = bits_2_0(spec);
-    std::uint32_t& an = regs[8 + n];
+    std::uint32_t& an = areg(n);
     std::uint32_t address = 0;
     switch (bits_5_3(spec)) {
-    case 0: return regs[n];
+    case 0: return dreg(n);
     case 1: return an;
     case 2: address = an; break;
     case 3:
@@ -132,7 +132,7 @@ std::uint32_t kestrel::write_operand(std::uint32_t value) {
 }
 
 void kestrel::apply_postinc() {
-    regs[8 + postinc_reg] += size_step[postinc_code - 1];
+    areg(postinc_reg) += size_step[postinc_code - 1];
     postinc_code = 0;
 }
 

@@ -34,12 +34,12 @@ void kestrel::rts(std::int64_t& budget) {
 void kestrel::link(std::uint32_t reg) {
     const std::uint32_t displacement = sign_extend_16(guest_load(pc, 2));
     pc += 2;
-    push_long(regs[8 + reg]);
-    regs[8 + reg] = regs[15];
-    regs[15] += displacement;
+    push_long(areg(reg));
+    areg(reg) = areg(7);
+    areg(7) += displacement;
 }
 
 void kestrel::unlk(std::uint32_t reg) {
-    regs[15] = regs[8 + reg];
-    regs[8 + reg] = pop_long();
+    areg(7) = areg(reg);
+    areg(reg) = pop_long();
 }
