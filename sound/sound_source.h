@@ -4,6 +4,7 @@
 #include "platform/core/hresult.h"
 #include "platform/core/wave_format.h"
 #include "platform/mmio/mmio.h"
+#include "sound/audio_server.h"
 #include "sound/stdio_file.h"
 
 #include <ogg/ogg.h>
@@ -13,8 +14,6 @@
 
 struct xm_module;
 
-// Writes frame_count 16-bit stereo frames (left then right) into frames; must write every frame asked for.
-using SynthCallback = void (*)(std::int16_t* frames, std::int32_t frame_count);
 
 // Bytes of the name field: at most 251 characters and the terminator.
 constexpr std::uint32_t sound_name_bytes = 252;

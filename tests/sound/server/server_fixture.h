@@ -43,7 +43,3 @@ protected:
 
 // A synthesis callback that writes a steady tone.
 void steady_synth(std::int16_t* frames, std::int32_t count);
-
-// Writes a 16-bit stereo PCM WAVE file holding frames and returns its path.
-std::filesystem::path write_wave_file(const std::filesystem::path& folder, const std::string& name,
-                                      const std::vector<std::int16_t>& samples);

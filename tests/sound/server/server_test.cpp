@@ -3,33 +3,14 @@
 
 #include "sound/sound_handles.h"
 #include "sound/sound_source.h"
+#include "tests/sound/sources/sound_fixtures.h"
 #include "tests/support/test_support.h"
 
-#include <cstdio>
 
 void steady_synth(std::int16_t* frames, std::int32_t count)
 {
     for (std::int32_t i = 0; i < 2 * count; ++i)
         frames[i] = 1000;
-}
-
-std::filesystem::path write_wave_file(const std::filesystem::path& folder, const std::string& name,
-                                      const std::vector<std::int16_t>& samples)
-{
-    const std::filesystem::path path = folder / name;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    auto u32 = [&](std::uint32_t v) { std::fwrite(&v, 4, 1, file); };  // this machine is little-endian
-    auto u16 = [&](std::uint16_t v) { std::fwrite(&v, 2, 1, file); };
-    const auto data_bytes = static_cast<std::uint32_t>(samples.size() * 2);
-    std::fwrite("RIFF", 1, 4, file);
-    u32(36 + data_bytes);
-    std::fwrite("WAVEfmt ", 1, 8, file);
-    u32(16), u16(1), u16(2), u32(44100), u32(44100 * 4), u16(4), u16(16);
-    std::fwrite("data", 1, 4, file);
-    u32(data_bytes);
-    std::fwrite(samples.data(), 2, samples.size(), file);
-    std::fclose(file);
-    return path;
 }
 
 namespace {
@@ -105,7 +86,8 @@ TEST_F(ServerTest, PlayWithEveryVoiceBusyPlaysNothing)
 TEST_F(ServerTest, SamplesPlayAsClonesAddressedByTag)
 {
     const auto folder = test_support::make_temp_dir("server-sample");
-    const auto file = write_wave_file(folder, "blip.wav", std::vector<std::int16_t>(4000, 500));
+    const auto file = folder / "blip.wav";
+    sound_fixtures::write_file(file, sound_fixtures::pcm_wave(sound_fixtures::counting(16000)));
     const SoundHandle sample = server->ops->LoadSample(server, file.c_str());
     ASSERT_NE(sample, 0u);
 

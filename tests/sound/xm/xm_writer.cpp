@@ -27,7 +27,7 @@ void put_cell(std::vector<std::uint8_t>& out, const cell& c)
         if (f) put8(out, f);
 }
 
-void put_pattern(std::vector<std::uint8_t>& out, const pattern& p, int channels)
+void put_pattern(std::vector<std::uint8_t>& out, const pattern& p, int channels, bool early)
 {
     std::vector<std::uint8_t> packed;
     if (p.packed) {
@@ -36,9 +36,12 @@ void put_pattern(std::vector<std::uint8_t>& out, const pattern& p, int channels)
         for (std::size_t i = 0; i < static_cast<std::size_t>(p.rows) * channels; ++i)
             put_cell(packed, i < p.cells.size() ? p.cells[i] : cell{});
     }
-    put32(out, 9);
+    put32(out, early ? 8 : 9);
     put8(out, 0);
-    put16(out, p.rows);
+    if (early)
+        put8(out, p.rows - 1u);
+    else
+        put16(out, p.rows);
     put16(out, p.packed_size.value_or(static_cast<std::uint16_t>(packed.size())));
     out.insert(out.end(), packed.begin(), packed.end());
 }
@@ -51,7 +54,13 @@ void put_envelope_points(std::vector<std::uint8_t>& out, const envelope& e)
     }
 }
 
-void put_instrument(std::vector<std::uint8_t>& out, const instrument& ins)
+void put_sample_data(std::vector<std::uint8_t>& out, const instrument& ins)
+{
+    for (const sample& s : ins.samples)
+        out.insert(out.end(), s.data.begin(), s.data.end());
+}
+
+void put_instrument_headers(std::vector<std::uint8_t>& out, const instrument& ins)
 {
     std::size_t start = out.size();
     std::uint16_t count = ins.sample_count.value_or(static_cast<std::uint16_t>(ins.samples.size()));
@@ -93,8 +102,6 @@ void put_instrument(std::vector<std::uint8_t>& out, const instrument& ins)
         put8(out, static_cast<std::uint8_t>(s.relative_note));
         pad(out, 23);
     }
-    for (const sample& s : ins.samples)
-        out.insert(out.end(), s.data.begin(), s.data.end());
 }
 
 } // namespace
@@ -109,7 +116,8 @@ std::vector<std::uint8_t> write_xm(const module& m)
 {
     std::vector<std::uint8_t> out(m.id.begin(), m.id.end());
     out.resize(17, 0);
-    pad(out, 43);  // name, 0x1A, tracker name, version
+    pad(out, 41);  // name, 0x1A, tracker name
+    put16(out, m.version);
     put32(out, m.header_size);
     put16(out, m.song_length.value_or(static_cast<std::uint16_t>(m.orders.size())));
     put16(out, m.restart);
@@ -122,10 +130,18 @@ std::vector<std::uint8_t> write_xm(const module& m)
     for (std::size_t i = 0; i < 256; ++i)
         put8(out, i < m.orders.size() ? m.orders[i] : 0);
     out.resize(60 + m.header_size, 0);
+    bool early = m.version <= 0x0102;
+    if (early) {
+        for (const instrument& ins : m.instruments)
+            put_instrument_headers(out, ins);
+    }
     for (const pattern& p : m.patterns)
-        put_pattern(out, p, m.channels);
-    for (const instrument& ins : m.instruments)
-        put_instrument(out, ins);
+        put_pattern(out, p, m.channels, early);
+    for (const instrument& ins : m.instruments) {
+        if (!early)
+            put_instrument_headers(out, ins);
+        put_sample_data(out, ins);
+    }
     return out;
 }
 

@@ -73,6 +73,7 @@ struct module {
     std::vector<instrument> instruments;
     std::optional<std::uint16_t> instrument_count;  // stated instead of instruments.size()
     std::uint32_t header_size = 276;
+    std::uint16_t version = 0x0104;             // 0x0102: instruments before patterns, sample data last
 };
 
 // The file's bytes.
