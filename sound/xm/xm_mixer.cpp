@@ -7,6 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -61,7 +66,24 @@ std::uint64_t frames_to_boundary(std::uint64_t position, std::uint64_t step, boo
     }
     if (step == 0)
         return never;
-    return distance / step + (distance % step != 0);
+    // ceil(distance / step), estimated in double precision and then made exact with two 128-bit products:
+    // much cheaper than a 64-bit division, which short loops would pay once per pass.
+    std::uint64_t frames = static_cast<std::uint64_t>(static_cast<double>(distance) / static_cast<double>(step));
+    while (static_cast<u128>(frames) * step < distance)
+        ++frames;
+    while (frames > 0 && static_cast<u128>(frames - 1) * step >= distance)
+        --frames;
+    return frames;
+}
+
+// value mod period for value >= 0, sparing the 128-bit division when value is already below two periods.
+__int128 reduce(__int128 value, __int128 period)
+{
+    if (value < period)
+        return value;
+    if (value < 2 * period)
+        return value - period;
+    return value % period;
 }
 
 // Brings a position that left the loop back into it; positions are 32.32, exact in 128 bits.
@@ -73,12 +95,12 @@ void wrap_into_loop(xm_voice& voice, __int128 position, const sample_span& span)
     if (span.loop_type == xm_loop_forward) {
         // Moving back by whole loop lengths until inside; positions before the loop cannot occur forward.
         const __int128 offset = position >= start ? position - start : 0;
-        wrapped = start + offset % size;
+        wrapped = start + reduce(offset, size);
         voice.direction = xm_direction_forward;
     } else {
         // Ping-pong: reflection about the loop end maps x to 2 end - x - 2^-32 and about the start to
         // 2 start - x - 2^-32; repeated reflections fold the position with a period of twice the loop.
-        const __int128 folded = position >= start ? (position - start) % (2 * size) : (start - 1 - position) % (2 * size);
+        const __int128 folded = reduce(position >= start ? position - start : start - 1 - position, 2 * size);
         if (folded < size) {
             wrapped = start + folded;
             voice.direction = xm_direction_forward;
@@ -99,12 +121,51 @@ inline float interpolate(const std::int16_t* data, std::uint64_t position)
     return s0 + f * (static_cast<float>(data[p + 1]) - s0);
 }
 
+#if defined(__SSE2__)
+// Four frames at once with the very operations of interpolate() in each lane, so results match bit for bit.
+template <bool backward>
+std::uint64_t mix_constant_by_four(const std::int16_t* data, std::uint64_t position, std::uint64_t step, float* out,
+                                   std::int32_t quads, float left_gain, float right_gain)
+{
+    const __m128 gains = _mm_setr_ps(left_gain, right_gain, left_gain, right_gain);
+    const __m128 scale = _mm_set1_ps(fraction_scale);
+    for (std::int32_t q = 0; q < quads; ++q, out += 8) {
+        std::uint64_t p[4];
+        for (int k = 0; k < 4; ++k) {
+            p[k] = position;
+            position = backward ? position - step : position + step;
+        }
+        // Each lane holds S[i] in its low half and S[i + 1] in its high half (little-endian neighbours).
+        std::int32_t pairs[4];
+        std::int32_t fractions[4];
+        for (int k = 0; k < 4; ++k) {
+            std::memcpy(&pairs[k], data + (p[k] >> 32), sizeof(std::int32_t));
+            fractions[k] = static_cast<std::int32_t>(static_cast<std::uint32_t>(p[k]) >> 1);
+        }
+        const __m128i both = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs));
+        const __m128 s0 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(both, 16), 16));
+        const __m128 s1 = _mm_cvtepi32_ps(_mm_srai_epi32(both, 16));
+        const __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fractions))), scale);
+        const __m128 s = _mm_add_ps(s0, _mm_mul_ps(f, _mm_sub_ps(s1, s0)));
+        _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(_mm_unpacklo_ps(s, s), gains)));
+        _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_mul_ps(_mm_unpackhi_ps(s, s), gains)));
+    }
+    return position;
+}
+#endif
+
 // Mixes frames at constant gains; returns the position after the last one.
 template <bool backward>
 std::uint64_t mix_constant(const std::int16_t* data, std::uint64_t position, std::uint64_t step, float* out,
                            std::int32_t frames, float left_gain, float right_gain)
 {
-    for (std::int32_t i = 0; i < frames; ++i) {
+    std::int32_t i = 0;
+#if defined(__SSE2__)
+    const std::int32_t quads = frames / 4;
+    position = mix_constant_by_four<backward>(data, position, step, out, quads, left_gain, right_gain);
+    i = 4 * quads;
+#endif
+    for (; i < frames; ++i) {
         const float s = interpolate(data, position);
         out[2 * i] += s * left_gain;
         out[2 * i + 1] += s * right_gain;
@@ -192,6 +253,43 @@ std::uint64_t mix_pass(xm_voice& voice, const std::int16_t* data, std::uint64_t 
                     : mix_constant<false>(data, position, step, out, frames, left_gain, right_gain);
 }
 
+// The position after frames steps from position, exact (it may lie below zero or past 2^64 units).
+__int128 moved_position(std::uint64_t position, std::uint64_t step, std::int64_t frames, bool backward)
+{
+    const __int128 distance = static_cast<__int128>(static_cast<u128>(step) * static_cast<std::uint64_t>(frames));
+    return backward ? static_cast<__int128>(position) - distance : static_cast<__int128>(position) + distance;
+}
+
+// Sets the voice at an exact position; one that left the part of the sample it plays stops or wraps.
+void settle_position(xm_voice& voice, __int128 position, bool inside, const sample_span& span)
+{
+    if (inside) {
+        voice.position = static_cast<std::uint32_t>(static_cast<std::uint64_t>(position) >> 32);
+        voice.position_fraction = static_cast<std::uint32_t>(position);
+    } else if (span.loop_type == xm_loop_none) {
+        stop_voice(voice);
+    } else {
+        wrap_into_loop(voice, position, span);
+    }
+}
+
+// A silent voice inside its loop (the usual state of a voice left behind by a retrigger) only moves: the whole
+// call's steps are taken at once, wrapping exactly as pass after pass would.
+bool advance_silent_voice(xm_voice& voice, std::uint64_t position, std::uint64_t step, bool backward,
+                          const sample_span& span, std::int32_t frames)
+{
+    if (voice.ramp_frames_left != 0 || voice.left_target != 0 || voice.right_target != 0)
+        return false;
+    const std::uint64_t start = span.loop_start * fraction_units;
+    const std::uint64_t end = span.loop_end * fraction_units;
+    if (position >= end || (backward && position < start))
+        return false;
+    const __int128 after = moved_position(position, step, frames, backward);
+    const bool inside = backward ? after >= static_cast<__int128>(start) : after < static_cast<__int128>(end);
+    settle_position(voice, after, inside, span);
+    return true;
+}
+
 void mix_voice(xm_voice& voice, float* out, std::int32_t frames)
 {
     while (frames > 0 && voice.sample != nullptr) {
@@ -205,6 +303,10 @@ void mix_voice(xm_voice& voice, float* out, std::int32_t frames)
         const std::uint64_t position = (std::uint64_t{voice.position} << 32) | voice.position_fraction;
         const std::uint64_t step = (std::uint64_t{voice.step} << 32) | voice.step_fraction;
 
+        plan_ramp(voice);
+        if (advance_silent_voice(voice, position, step, backward, span, frames))
+            return;
+
         const std::uint64_t to_boundary = frames_to_boundary(position, step, backward, span);
         std::int32_t pass = frames;
         bool reached = false;
@@ -212,29 +314,19 @@ void mix_voice(xm_voice& voice, float* out, std::int32_t frames)
             pass = static_cast<std::int32_t>(to_boundary);
             reached = true;
         }
+        if (voice.ramp_frames_left > 0 && voice.ramp_frames_left < pass) {
+            pass = voice.ramp_frames_left;
+            reached = false;
+        }
         if (pass > 0) {
-            plan_ramp(voice);
-            if (voice.ramp_frames_left > 0 && voice.ramp_frames_left < pass) {
-                pass = voice.ramp_frames_left;
-                reached = false;
-            }
             const std::uint64_t end = mix_pass(voice, sample.data, position, step, backward, out, pass);
             voice.position = static_cast<std::uint32_t>(end >> 32);
             voice.position_fraction = static_cast<std::uint32_t>(end);
             out += 2 * static_cast<std::ptrdiff_t>(pass);
             frames -= pass;
         }
-        if (!reached)
-            continue;
-        if (span.loop_type == xm_loop_none) {
-            stop_voice(voice);
-            return;
-        }
-        // The exact position after the pass, which may lie below zero or past 2^64 units.
-        const u128 moved = static_cast<u128>(step) * static_cast<std::uint64_t>(pass);
-        const __int128 start = static_cast<__int128>(position);
-        wrap_into_loop(voice, backward ? start - static_cast<__int128>(moved) : start + static_cast<__int128>(moved),
-                       span);
+        if (reached)
+            settle_position(voice, moved_position(position, step, pass, backward), false, span);
     }
 }
 
