@@ -235,8 +235,9 @@ TEST(XmEnvelope, DamagedShapesStayInRange)
     }
 }
 
-// A one-channel module whose row 0 holds note C-4 (49) with instrument 1 and the given effect.
-xm_module* module_with_effect(std::uint8_t effect, std::uint8_t parameter, std::uint16_t tempo, bool linear = true)
+// A one-channel module whose row 0 holds note C-4 (49) with instrument 1, the given effect and volume column.
+xm_module* module_with_effect(std::uint8_t effect, std::uint8_t parameter, std::uint16_t tempo, bool linear = true,
+                              std::uint8_t volume_column = 0)
 {
     xm_test::module m = xm_test::simple_module(1);
     m.tempo = tempo;
@@ -246,6 +247,7 @@ xm_module* module_with_effect(std::uint8_t effect, std::uint8_t parameter, std::
     c.instrument = 1;
     c.effect = effect;
     c.parameter = parameter;
+    c.volume = volume_column;
     return xm_test::load_and_restart(xm_test::write_xm(m));
 }
 
@@ -324,6 +326,55 @@ TEST(XmTickEffects, NoteCutSlidesAndPortamentos)
         EXPECT_EQ(module->channels[0].pitch_offset, 0);
         xm_free(module);
     }
+}
+
+TEST(XmTickEffects, VolumeColumnAndPanningAndGlobalSlides)
+{
+    struct row {
+        std::uint8_t volume_column, effect, parameter;
+        std::int32_t volume, panning, global_volume;
+    };
+    const row rows[] = {
+        {0x65, 0, 0, 64 - 6 * 5, 128, 64},  // 6y acts on tick 0 and each later tick
+        {0x55, 0, 0, 64, 128, 64},          // 55 sets the volume to 64 on tick 0 only (0x50 - 16)
+        {0x85, 0, 0, 59, 128, 64},          // 8y: fine, tick 0 only
+        {0xD3, 0, 0, 64, 128 - 18, 64},     // Dy panning slides every tick
+        {0xE3, 0, 0, 64, 128 + 18, 64},
+        {0, 25, 0x30, 64, 128 + 15, 64},    // P30: 3 a tick after tick 0
+        {0, 25, 0x04, 64, 128 - 20, 64},
+        {0, 25, 0xF0, 64, 203, 64},
+        {0, 17, 0x02, 64, 128, 64 - 10},    // H02: global volume down 2 a tick
+        {0, 17, 0x20, 64, 128, 64},         // held at 64
+    };
+    for (const row& r : rows) {
+        xm_module* module = module_with_effect(r.effect, r.parameter, 6, true, r.volume_column);
+        ASSERT_NE(module, nullptr);
+        for (int tick = 0; tick < 6; ++tick)
+            xm_tick(module);
+        const xm_channel& channel = module->channels[0];
+        EXPECT_EQ(channel.volume, r.volume) << std::hex << int(r.volume_column) << " " << int(r.effect);
+        EXPECT_EQ(channel.panning, r.panning) << std::hex << int(r.volume_column) << " " << int(r.effect);
+        EXPECT_EQ(module->global_volume, r.global_volume) << std::hex << int(r.volume_column) << " " << int(r.effect);
+        xm_free(module);
+    }
+}
+
+TEST(XmTickEffects, VolumeColumnVibratoRunsBesideTheEffect)
+{
+    // B8 sets the depth and vibrates on ticks after the first, with the speed that 440 sets.
+    xm_module* module = module_with_effect(4, 0x40, 6, true, 0xB8);
+    ASSERT_NE(module, nullptr);
+    std::vector<std::int32_t> offsets;
+    for (int tick = 0; tick < 4; ++tick) {
+        xm_tick(module);
+        offsets.push_back(module->channels[0].pitch_offset);
+    }
+    // Each later tick vibrates twice, column first, each advancing by 4: the effect's value (at positions 4, 12
+    // and 20: sine 97, 236, 236 at depth 8) is the one that stays.
+    const std::vector<std::int32_t> expected = {0, -24, -56, -56};
+    EXPECT_EQ(offsets, expected);
+    EXPECT_EQ(module->channels[0].vibrato_depth, 8);
+    xm_free(module);
 }
 
 TEST(XmTickEffects, NoteDelayTriggersOnItsTick)
