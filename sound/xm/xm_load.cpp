@@ -17,7 +17,11 @@ namespace {
 
 constexpr char module_id[] = "Extended Module: ";
 constexpr std::size_t module_id_length = 17;
+constexpr std::size_t version_offset = 58;
 constexpr std::size_t header_start = 60;                // the header size counts from here
+// Files of version 1.02 and before keep every instrument's headers before the patterns, give a pattern's
+// row count in one byte (rows - 1), and store all sample data after the patterns.
+constexpr std::uint16_t last_early_version = 0x0102;
 constexpr std::size_t order_table_offset = 80;
 constexpr std::size_t largest_file = 256u << 20;        // bytes; anything larger is not a module we play
 constexpr std::uint32_t read_chunk = 1u << 16;          // bytes asked of the read function at a time
@@ -78,11 +82,11 @@ xm_cell* allocate_cells(std::int32_t rows, std::int32_t channels)
 
 // Reads a stored pattern; its packed data are decoded within their stated size, and the reader is left
 // after them whatever the cells consumed.
-bool read_pattern(xm_module* module, xm_byte_reader& reader, xm_pattern& pattern)
+bool read_pattern(xm_module* module, xm_byte_reader& reader, bool early_layout, xm_pattern& pattern)
 {
-    reader.u32();  // pattern header length: taken to be 9
+    reader.u32();  // pattern header length: taken to be 9 (8 in the early layout)
     reader.u8();   // packing type
-    std::int32_t rows = reader.u16();
+    std::int32_t rows = early_layout ? reader.u8() + 1 : reader.u16();
     std::uint16_t packed_size = reader.u16();
     if (reader.overrun || rows > xm_max_rows)
         return false;
@@ -136,7 +140,8 @@ bool read_header(xm_module* module, xm_byte_reader& reader, std::int32_t& stored
     return true;
 }
 
-bool read_patterns(xm_module* module, xm_byte_reader& reader, std::int32_t stored_patterns)
+// Stored patterns whose header the file no longer holds are taken as empty, like those it never stored.
+bool read_patterns(xm_module* module, xm_byte_reader& reader, std::int32_t stored_patterns, bool early_layout)
 {
     std::int32_t highest = 0;
     for (int i = 0; i < module->song_length; ++i)
@@ -145,12 +150,34 @@ bool read_patterns(xm_module* module, xm_byte_reader& reader, std::int32_t store
     module->pattern_count = std::max(highest, stored_patterns);
     module->patterns = static_cast<xm_pattern*>(std::calloc(module->pattern_count, sizeof(xm_pattern)));
 
-    for (std::int32_t i = 0; i < stored_patterns; ++i)
-        if (!read_pattern(module, reader, module->patterns[i]))
+    std::size_t header_bytes = early_layout ? 8 : 9;
+    std::int32_t read = 0;
+    for (; read < stored_patterns && reader.bytes_left() >= header_bytes; ++read)
+        if (!read_pattern(module, reader, early_layout, module->patterns[read]))
             return false;
-    for (std::int32_t i = stored_patterns; i < module->pattern_count; ++i) {
+    for (std::int32_t i = read; i < module->pattern_count; ++i) {
         module->patterns[i].rows = empty_pattern_rows;
         module->patterns[i].cells = allocate_cells(empty_pattern_rows, module->channel_count);
+    }
+    return true;
+}
+
+// Instrument headers in file order; instruments the file no longer holds whole are dropped from the count.
+// In the current layout each instrument's sample data follow its headers.
+bool read_instruments(xm_module* module, xm_byte_reader& reader, std::vector<xm_stated_sizes>& sizes, bool with_data)
+{
+    for (int i = 0; i < module->instrument_count; ++i) {
+        switch (xm_read_instrument_headers(module, reader, i, sizes[i])) {
+        case xm_instrument_read::refused:
+            return false;
+        case xm_instrument_read::cut:
+            module->instrument_count = static_cast<std::int16_t>(i);
+            return true;
+        case xm_instrument_read::whole:
+            if (with_data)
+                xm_read_instrument_samples(module, reader, i, sizes[i]);
+            break;
+        }
     }
     return true;
 }
@@ -167,16 +194,21 @@ bool xm_read_module(xm_module* module, xm_file* file)
     module->tick_handler = xm_tick;
     module->initial_global_volume = 64;
 
-    xm_byte_reader reader{bytes.data(), bytes.size(), 0, false};
+    xm_byte_reader reader{bytes.data(), bytes.size(), version_offset, false};
+    bool early_layout = reader.u16() <= last_early_version;
     std::int32_t stored_patterns = 0;
-    if (!read_header(module, reader, stored_patterns) || !read_patterns(module, reader, stored_patterns))
+    if (!read_header(module, reader, stored_patterns))
         return false;
 
     module->instruments =
         static_cast<xm_instrument*>(std::calloc(std::max<int>(module->instrument_count, 1), sizeof(xm_instrument)));
+    std::vector<xm_stated_sizes> sizes(std::max<int>(module->instrument_count, 1));
+    if (!early_layout)
+        return read_patterns(module, reader, stored_patterns, false) && read_instruments(module, reader, sizes, true);
+    if (!read_instruments(module, reader, sizes, false) || !read_patterns(module, reader, stored_patterns, true))
+        return false;
     for (int i = 0; i < module->instrument_count; ++i)
-        if (!xm_read_instrument(module, reader, i))
-            return false;
+        xm_read_instrument_samples(module, reader, i, sizes[i]);
     return true;
 }
 

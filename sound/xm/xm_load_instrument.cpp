@@ -8,12 +8,9 @@
 namespace {
 
 constexpr std::size_t name_and_type_bytes = 23;
+constexpr std::size_t sample_header_size = 40;
 constexpr std::size_t sample_header_tail = 23;   // reserved byte and name
 constexpr std::uint16_t envelope_top = 64;       // highest envelope value
-
-struct sample_header {
-    std::uint32_t length_bytes;  // as the file states it
-};
 
 // Envelope points as the player needs them: at most 12, values 0..64, positions strictly rising, loop and
 // sustain points among them; an envelope of fewer than 2 points is off.
@@ -96,10 +93,10 @@ void fit_loop(xm_sample& sample)
     }
 }
 
-xm_sample* read_sample_header(xm_byte_reader& reader, sample_header& header)
+xm_sample* read_sample_header(xm_byte_reader& reader, std::uint32_t& stated_bytes)
 {
     auto* sample = static_cast<xm_sample*>(std::calloc(1, sizeof(xm_sample)));
-    header.length_bytes = reader.u32();
+    stated_bytes = reader.u32();
     sample->loop_start = reader.u32();
     sample->loop_length = reader.u32();
     sample->volume = reader.u8();
@@ -182,32 +179,41 @@ void read_sample_data(xm_module* module, xm_byte_reader& reader, xm_sample& samp
 
 } // namespace
 
-bool xm_read_instrument(xm_module* module, xm_byte_reader& reader, int index)
+xm_instrument_read xm_read_instrument_headers(xm_module* module, xm_byte_reader& reader, int index,
+                                              xm_stated_sizes& sizes)
 {
     xm_instrument& instrument = module->instruments[index];
     std::size_t start = reader.position;
     std::uint32_t header_size = reader.u32();
     reader.skip(name_and_type_bytes);
     std::uint16_t sample_count = reader.u16();
-    if (reader.overrun || sample_count > xm_max_samples)
-        return false;
-    instrument.sample_count = sample_count;
-    if (sample_count > 0) {
+    if (sample_count > xm_max_samples && !reader.overrun)
+        return xm_instrument_read::refused;
+    if (sample_count > 0)
         read_instrument_body(reader, instrument);
-        if (reader.overrun)
-            return false;
-    }
     reader.seek(start);
     reader.skip(header_size);
-
-    sample_header headers[xm_max_samples]{};
-    for (int s = 0; s < xm_max_samples; ++s)
+    for (int s = 0; s < sample_count && !reader.overrun; ++s) {
+        if (reader.bytes_left() < sample_header_size)
+            reader.overrun = true;
+        else
+            instrument.samples[s] = read_sample_header(reader, sizes.bytes[s]);
+    }
+    if (reader.overrun) {
+        for (xm_sample* sample : instrument.samples)
+            std::free(sample);
+        instrument = {};
+        return xm_instrument_read::cut;
+    }
+    instrument.sample_count = sample_count;
+    for (int s = sample_count; s < xm_max_samples; ++s)
         instrument.samples[s] = &xm_empty_sample;
-    for (int s = 0; s < sample_count; ++s)
-        instrument.samples[s] = read_sample_header(reader, headers[s]);
-    if (reader.overrun)
-        return false;
-    for (int s = 0; s < sample_count; ++s)
-        read_sample_data(module, reader, *instrument.samples[s], headers[s].length_bytes, index, s);
-    return true;
+    return xm_instrument_read::whole;
+}
+
+void xm_read_instrument_samples(xm_module* module, xm_byte_reader& reader, int index, const xm_stated_sizes& sizes)
+{
+    xm_instrument& instrument = module->instruments[index];
+    for (int s = 0; s < instrument.sample_count; ++s)
+        read_sample_data(module, reader, *instrument.samples[s], sizes.bytes[s], index, s);
 }

@@ -398,9 +398,6 @@ TEST(XmLoad, HeaderCountsAreBoundedOrRefused)
         c.change(m);
         EXPECT_EQ(load(m) != nullptr, c.loads);
     }
-    std::vector<std::uint8_t> bytes = write_xm(simple_module());
-    bytes[62] = 0x10;  // header size far past the file: the patterns are missing
-    EXPECT_FALSE(module_ptr(load_bytes(bytes)));
 }
 
 TEST(XmLoad, HeaderValuesOutsideTheModelAreClamped)
@@ -426,24 +423,69 @@ TEST(XmLoad, HeaderValuesOutsideTheModelAreClamped)
     EXPECT_EQ(loaded->default_bpm, 255);
 }
 
-TEST(XmLoad, TruncatedFilesFailOrLoadConsistently)
+TEST(XmLoad, TruncatedFilesFailOrLoadWhatTheyHold)
 {
     module m = simple_module(2, 2);
     m.patterns[0].at(0, 0, 2).note = 49;
+    m.patterns[1].at(0, 0, 2).note = 50;
     m.instruments.push_back(m.instruments[0]);
     std::vector<std::uint8_t> whole = write_xm(m);
-    // Every cut either fails or gives a module whose sample lies inside what the file held.
-    for (std::size_t size = 0; size < whole.size(); size += 7) {
+    const std::size_t header_end = 80 + 2;                                 // header and the played orders
+    const std::size_t second_pattern = 336 + 9 + 2 * 64 * 1 + 1;           // after the first pattern
+    const std::size_t second_instrument = whole.size() - (263 + 40 + 64);  // the last instrument's start
+    for (std::size_t size = 0; size <= whole.size(); ++size) {
         SCOPED_TRACE(size);
         module_ptr loaded(load_bytes(std::vector<std::uint8_t>(whole.begin(), whole.begin() + size)));
-        if (size < 336) {
-            EXPECT_FALSE(loaded);  // the header with its order table is cut
+        if (size < header_end) {
+            EXPECT_FALSE(loaded);
+            continue;
         }
-        if (loaded && loaded->instrument_count == 2) {
-            EXPECT_LE(loaded->instruments[1].samples[0]->length, 64u);
+        ASSERT_TRUE(loaded);
+        ASSERT_EQ(loaded->pattern_count, 2);
+        EXPECT_EQ(loaded->patterns[1].cells[0].note, size >= second_pattern + 9 + 2 ? 50 : 0);
+        int whole_instruments = size >= whole.size() - 64 ? 2 : size >= second_instrument - 64 ? 1 : 0;
+        EXPECT_GE(loaded->instrument_count, whole_instruments);
+        for (int i = 0; i < loaded->instrument_count; ++i) {
+            const xm_sample* s = loaded->instruments[i].samples[0];
+            EXPECT_LE(s->length, 64u);
+            EXPECT_LE(std::uint64_t{s->loop_start} + s->loop_length, s->length);
         }
     }
-    EXPECT_TRUE(module_ptr(load_bytes(whole)));
+}
+
+TEST(XmLoad, InstrumentsTheFileNoLongerHoldsAreDropped)
+{
+    module m = simple_module(1);
+    m.instruments.push_back(m.instruments[0]);
+    m.instrument_count = 5;  // three more than the file holds
+    auto loaded = load(m);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->instrument_count, 2);
+    std::vector<std::uint8_t> bytes = write_xm(m);
+    bytes.resize(bytes.size() - 64 - 40 - 100);  // cut inside the second instrument's header
+    module_ptr cut(load_bytes(bytes));
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->instrument_count, 1);
+}
+
+TEST(XmLoad, EarlyLayoutKeepsInstrumentsBeforePatternsAndSampleDataLast)
+{
+    module m = simple_module(2, 2);
+    m.version = 0x0102;
+    m.patterns[1].rows = 32;
+    m.patterns[1].at(31, 1, 2) = {61, 2, 0x20, 0, 0};
+    m.instruments.push_back(m.instruments[0]);
+    m.instruments[1].samples[0].data = delta8({1, 2, 3});
+    m.instruments[1].samples[0].type = 0;
+    auto loaded = load(m);
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->patterns[1].rows, 32);
+    EXPECT_EQ(cell_at(loaded.get(), 1, 31, 1).note, 61);
+    EXPECT_EQ(cell_at(loaded.get(), 1, 31, 1).volume, 0x20);
+    EXPECT_EQ(loaded->instruments[0].samples[0]->data[0], 64 * 256);
+    const xm_sample* second = loaded->instruments[1].samples[0];
+    ASSERT_EQ(second->length, 3u);
+    EXPECT_EQ(second->data[2], 3 * 256);
 }
 
 TEST(XmLoad, SampleLoaderSuppliesPlainValues)

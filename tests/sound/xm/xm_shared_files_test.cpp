@@ -1,12 +1,15 @@
-// xm_shared_files_test.cpp -- every module of the independent test material loads or is refused cleanly and plays.
+// xm_shared_files_test.cpp -- every file of the independent material loads or is refused cleanly and is sequenced;
+// the real modules follow the order, row and tick sequence of an independent player.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "sound/xm/xm_mixer.h"
 #include "sound/xm/xm_module.h"
 #include "tests/support/test_support.h"
 #include "xm_test_files.h"
@@ -20,9 +23,7 @@ struct module_deleter {
 };
 using module_ptr = std::unique_ptr<xm_module, module_deleter>;
 
-constexpr std::int32_t chunk_frames = 4096;
-constexpr std::int64_t rendered_frames_cap = 44100 * 200;  // covers both full songs
-constexpr std::int64_t tick_cap = 200000;                  // ticks before a song that never ends is let go
+constexpr std::int64_t tick_cap = 40000;  // ticks before a song that never ends is let go (both songs need < 20000)
 
 std::vector<fs::path> files_in(const fs::path& dir)
 {
@@ -40,76 +41,36 @@ module_ptr load_file(const fs::path& file)
     return module_ptr(xm_load(file.c_str(), nullptr));
 }
 
-// How a module played: whether the end came, after how many ticks and output frames.
-struct song_run {
+// The rows a song plays from its start through the row that reports its end, and the frames they last.
+struct song_rows {
     bool ended = false;
-    std::int64_t ticks = 0;
-    std::int64_t frames = 0;  // output frames up to the end report
+    std::vector<std::uint8_t> orders_and_rows;  // order, row for each row started
+    std::int64_t frames = 0;                    // through the end of the last row
 };
 
-// Renders the start through the mixer, then runs the tick handler alone until the song end or the cap.
-song_run play_to_end(xm_module* m)
+song_rows sequence(xm_module* m)
 {
-    song_run run;
-    EXPECT_TRUE(xm_restart(m));
-    std::vector<std::int16_t> out(2 * chunk_frames);
-    while (run.frames < rendered_frames_cap) {
-        std::int32_t done = xm_render(m, out.data(), chunk_frames);
-        run.frames += done;
-        if (done < chunk_frames) {
-            run.ended = true;
-            return run;
-        }
-    }
-    while (run.ticks < tick_cap) {
-        ++run.ticks;
-        if (m->tick_handler(m)) {
-            run.ended = true;
-            break;
-        }
-        run.frames += m->samples_per_tick;
-    }
-    return run;
-}
-
-// Output frames from the start to the song end and through the last row, counted tick by tick.
-struct song_length {
-    bool ended = false;
-    std::int64_t frames_to_end = 0;
-    std::int64_t frames_with_last_row = 0;
-};
-
-song_length measure(xm_module* m)
-{
-    song_length length;
+    song_rows song;
     xm_restart(m);
-    for (std::int64_t t = 0; t < tick_cap && !length.ended; ++t) {
-        length.ended = m->tick_handler(m);
-        if (!length.ended)
-            length.frames_to_end += m->samples_per_tick;
+    for (std::int64_t t = 0; t < tick_cap; ++t) {
+        bool starts_row = m->tick == 0;
+        if (starts_row && song.ended)
+            break;  // the row after the last one
+        bool end = m->tick_handler(m);
+        if (starts_row) {
+            song.orders_and_rows.push_back(static_cast<std::uint8_t>(m->order));
+            song.orders_and_rows.push_back(static_cast<std::uint8_t>(m->row));
+        }
+        song.ended = song.ended || end;
+        song.frames += m->samples_per_tick;
     }
-    length.frames_with_last_row = length.frames_to_end;
-    if (length.ended) {
-        do
-            length.frames_with_last_row += m->samples_per_tick;
-        while (m->tick != 0 && !m->tick_handler(m));
-    }
-    return length;
+    return song;
 }
 
-TEST(XmSharedFiles, Lengths)
-{
-    OZK_REQUIRE_SHARED(xm, "xm");
-    for (const char* group : {"modules", "behaviour", "malformed"}) {
-        for (const fs::path& file : files_in(xm / group)) {
-            module_ptr m = load_file(file);
-            if (!m) continue;
-            song_length l = measure(m.get());
-            std::printf("%-40s ended %d to end %.4f with row %.4f\n", file.filename().c_str(), l.ended,
-                        l.frames_to_end / 44100.0, l.frames_with_last_row / 44100.0);
-        }
-    }
-}
+// Files the loader refuses: an order table cut short, a song of length 0, an instrument of more than 16
+// samples after a compressed one. Every other file loads.
+const char* const refused_files[] = {"load_xm_orders_mismatch.xm", "load_xm_zero_samples.xm",
+                                     "load_xm_vorbis_crash3.oxm", "load_xm_vorbis_crash4.oxm"};
 
 TEST(XmSharedFiles, EveryFileLoadsOrIsRefusedAndPlaysCleanly)
 {
@@ -118,16 +79,100 @@ TEST(XmSharedFiles, EveryFileLoadsOrIsRefusedAndPlaysCleanly)
         for (const fs::path& file : files_in(xm / group)) {
             SCOPED_TRACE(file.string());
             module_ptr m = load_file(file);
-            if (!m) {
-                std::printf("%-40s refused\n", file.filename().c_str());
-                continue;
-            }
-            song_run run = play_to_end(m.get());
-            std::printf("%-40s ch %2d ord %3d ended %d frames %lld (%.3f s)\n", file.filename().c_str(),
-                        m->channel_count, m->song_length, run.ended, static_cast<long long>(run.frames),
-                        run.frames / 44100.0);
+            bool expect_refused = std::any_of(std::begin(refused_files), std::end(refused_files),
+                                              [&](const char* name) { return file.filename() == name; });
+            EXPECT_EQ(m == nullptr, expect_refused);
+            if (m)
+                sequence(m.get());  // the mixer's sweep over the same files renders them (xm_render_golden_test)
         }
     }
+}
+
+// The independent player's sequence of each file, recorded from openmpt123's library at 44100 Hz: rows played
+// from the start through the last row, the digest of their (order, row) bytes and the frames they last.
+struct reference_song {
+    const char* file;
+    std::size_t rows;
+    const char* digest;
+    std::int64_t frames;
+};
+
+const reference_song reference_songs[] = {
+    {"modules/dontyou.xm", 1920, "4d64cc2d8a875605", 4983552},
+    {"modules/xyce-dans_la_rue.xm", 2816, "da2f7c7efa47df85", 7163904},
+    {"behaviour/Arpeggio.xm", 4, "8ac62207a0fad725", 303160},
+    {"behaviour/EnvLoops.xm", 35, "319b1a22fff230cc", 462840},
+    {"behaviour/FreqWraparound.xm", 48, "6c72c6d5cf734bc5", 254016},
+    {"behaviour/Glissando.xm", 192, "17cbb05a2ffeba65", 338688},
+    {"behaviour/GlobalVolume.xm", 8, "2dc4e1bda3407565", 41336},
+    {"behaviour/NoteOff.xm", 16, "76afa15312832d45", 84672},
+    {"behaviour/PanMemory.xm", 16, "76afa15312832d45", 84672},
+    {"behaviour/RetrigTick0.xm", 26, "4c49831abf6673d2", 358280},
+    {"behaviour/TonePortamentoMemory.xm", 16, "76afa15312832d45", 264576},
+    {"behaviour/Tremor.xm", 32, "bca07f16df32ab65", 330624},
+    {"behaviour/VibratoWaveforms.xm", 64, "995fa310219e82a5", 338688},
+    {"behaviour/delay1.xm", 16, "76afa15312832d45", 84672},
+    {"behaviour/key_off.xm", 48, "6c72c6d5cf734bc5", 320160},
+    {"malformed/load_xm_invalid_pattern_length.xm", 64, "995fa310219e82a5", 349824},
+    {"malformed/play_xm_bad_env_sustain.xm", 8, "2dc4e1bda3407565", 27560},
+    {"malformed/play_xm_vol_env_clamp.xm", 16, "76afa15312832d45", 55120},
+};
+
+// The reference was sampled every 8 frames; our ticks are whole frames.
+constexpr std::int64_t frame_tolerance = 16;
+
+TEST(XmSharedFiles, SongsFollowTheIndependentPlayersRowsAndLength)
+{
+    OZK_REQUIRE_SHARED(xm, "xm");
+    for (const reference_song& ref : reference_songs) {
+        SCOPED_TRACE(ref.file);
+        module_ptr m = load_file(xm / ref.file);
+        ASSERT_TRUE(m);
+        song_rows song = sequence(m.get());
+        EXPECT_TRUE(song.ended);
+        EXPECT_EQ(song.orders_and_rows.size() / 2, ref.rows);
+        EXPECT_EQ(test_support::digest(song.orders_and_rows), ref.digest);
+        EXPECT_NEAR(static_cast<double>(song.frames), static_cast<double>(ref.frames), frame_tolerance);
+    }
+}
+
+// Where our rules differ from the independent player's, ours hold; these files show the differences.
+TEST(XmSharedFiles, WhereOurRulesDiffer)
+{
+    OZK_REQUIRE_SHARED(xm, "xm");
+    // A break back to order 0 on the song's only order never reports an end: the song loops by itself
+    // (the reference stops at the repeat). The rows before the loop agree: 8 rows, 121712 frames there.
+    module_ptr m = load_file(xm / "malformed/format_xm_pattrunc.xm");
+    ASSERT_TRUE(m);
+    song_rows song = sequence(m.get());
+    EXPECT_FALSE(song.ended);
+    EXPECT_EQ(test_support::digest(std::span(song.orders_and_rows.data(), 16)), "2dc4e1bda3407565");
+
+    // The same for a D00 on the last order: no end. Nested pattern loops follow our per-channel E6y rule,
+    // which parts from the reference after 174 rows.
+    m = load_file(xm / "behaviour/PatLoop-Nested.xm");
+    ASSERT_TRUE(m);
+    EXPECT_FALSE(sequence(m.get()).ended);
+
+    // E6y's loop row stays with the channel across a pattern break: 24 rows where the reference plays 56.
+    m = load_file(xm / "behaviour/PatLoop-Break.xm");
+    ASSERT_TRUE(m);
+    song = sequence(m.get());
+    EXPECT_TRUE(song.ended);
+    EXPECT_EQ(song.orders_and_rows.size() / 2, 24u);
+
+    // X6y (a fine pattern delay of another tracker) is no effect of this format: the rows keep their speed.
+    m = load_file(xm / "behaviour/PatternDelays.xm");
+    ASSERT_TRUE(m);
+    song = sequence(m.get());
+    EXPECT_TRUE(song.ended);
+    EXPECT_EQ(song.orders_and_rows.size() / 2, 14u);
+    EXPECT_EQ(song.frames, 89964);
+
+    // A header BPM of 0 is clamped to 32, the lowest an Fxx can set.
+    m = load_file(xm / "malformed/load_xm_vorbis_truncated4.oxm");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->default_bpm, 32);
 }
 
 } // namespace
