@@ -22,6 +22,16 @@ TEST(Machine, StartsStoppedWithZeroedState) {
     EXPECT_EQ(k.run_slice(), 0);
 }
 
+TEST(Machine, LargestMachineReachesItsLastByte) {
+    kestrel k(255);
+    const std::uint32_t size = 255u << 20;
+    ASSERT_EQ(k.memory_size(), size);
+    EXPECT_EQ(k.read_long(24), size - 16);
+    k.write_long(size - 4, 0x01020304);
+    EXPECT_EQ(k.read_long(size - 4), 0x01020304u);
+    EXPECT_EQ(k.host_ptr(size), nullptr);
+}
+
 TEST(Machine, SwapLongReversesBytes) { EXPECT_EQ(kestrel::swap_long(0x12345678), 0x78563412u); }
 
 TEST(Machine, LongsAreBigEndian) {
