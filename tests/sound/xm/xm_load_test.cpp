@@ -414,7 +414,15 @@ TEST(XmLoad, HeaderValuesOutsideTheModelAreClamped)
     EXPECT_EQ(loaded->default_bpm, 32);
     EXPECT_EQ(loaded->default_tempo, 31);
 
+    m.song_length = 0xFFFF;  // negative as a signed count
+    m.instrument_count = 0xFFFF;
+    loaded = load(m);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->song_length, 256);
+    EXPECT_EQ(loaded->instrument_count, 1);  // the one instrument the file holds
+
     m.song_length = 2;
+    m.instrument_count.reset();
     m.restart = 2;  // at the song length
     m.bpm = 40000;
     loaded = load(m);
