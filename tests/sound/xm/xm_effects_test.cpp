@@ -1,6 +1,7 @@
 // xm_effects_test.cpp -- the modulators on bare channels, and the per-tick effects ticking real modules.
 #include "sound/xm/xm_effects.h"
 
+#include "sound/xm/xm_mixer.h"
 #include "sound/xm/xm_module.h"
 #include "sound/xm/xm_pitch.h"
 #include "sound/xm/xm_voice.h"
@@ -387,6 +388,70 @@ TEST(XmTickEffects, NoteDelayTriggersOnItsTick)
         EXPECT_EQ(playing, tick >= 3) << tick;
     }
     xm_free(module);
+}
+
+} // namespace
+
+namespace {
+
+// Two channels, the first hard left through its sample's panning and the second hard right, each playing note
+// C-4 on row 0 with its own effects on rows 0 and 1; the rendered left and right sides must then match sample
+// for sample when the two effects mean the same.
+struct paired_effects {
+    std::uint8_t left_effect, left_parameter, right_effect, right_parameter;      // row 0
+    std::uint8_t left_effect_1, left_parameter_1, right_effect_1, right_parameter_1;  // row 1
+};
+
+std::vector<std::int16_t> render_pair(const paired_effects& p)
+{
+    xm_test::module m = xm_test::simple_module(2);
+    m.tempo = 6;
+    m.instruments[0].samples[0].panning = 0;
+    m.instruments.push_back(m.instruments[0]);
+    m.instruments[1].samples[0].panning = 255;
+    const auto put = [&](int row, int channel, std::uint8_t effect, std::uint8_t parameter) {
+        xm_test::cell& c = m.patterns[0].at(row, channel, 2);
+        if (row == 0) {
+            c.note = 49;
+            c.instrument = static_cast<std::uint8_t>(channel + 1);
+        }
+        c.effect = effect;
+        c.parameter = parameter;
+    };
+    put(0, 0, p.left_effect, p.left_parameter);
+    put(0, 1, p.right_effect, p.right_parameter);
+    put(1, 0, p.left_effect_1, p.left_parameter_1);
+    put(1, 1, p.right_effect_1, p.right_parameter_1);
+    xm_module* module = xm_test::load_and_restart(xm_test::write_xm(m));
+    EXPECT_NE(module, nullptr);
+    std::vector<std::int16_t> out(2 * 3 * 6 * 882);  // three rows
+    if (module != nullptr) {
+        xm_render(module, out.data(), static_cast<std::int32_t>(out.size() / 2));
+        xm_free(module);
+    }
+    return out;
+}
+
+TEST(XmTickEffects, EffectsThatMeanTheSameRenderAlike)
+{
+    const paired_effects pairs[] = {
+        {14, 0x93, 27, 0x03, 0, 0, 0, 0},            // E93 and R03: a retrigger every 3 ticks
+        {27, 0x83, 27, 0x03, 0, 0, 0, 0},            // R8y and R0y: no volume change
+        {4, 0x48, 4, 0x48, 4, 0x00, 6, 0x00},        // 400 and 600 both go on with the vibrato's memory
+        {14, 0xC9, 0, 0, 0, 0, 0, 0},                // EC9 lies beyond the row: never cuts
+    };
+    for (const paired_effects& p : pairs) {
+        const std::vector<std::int16_t> out = render_pair(p);
+        bool sounding = false;
+        std::size_t differences = 0;
+        for (std::size_t i = 0; i < out.size(); i += 2) {
+            sounding = sounding || out[i] != 0;
+            differences += out[i] != out[i + 1];
+        }
+        EXPECT_TRUE(sounding);
+        EXPECT_EQ(differences, 0u) << int(p.left_effect) << ":" << std::hex << int(p.left_parameter) << " vs "
+                                   << std::dec << int(p.right_effect) << ":" << std::hex << int(p.right_parameter);
+    }
 }
 
 } // namespace
