@@ -162,7 +162,7 @@ struct xm_module {
     std::int32_t pattern_count;           // patterns in the array
     std::int16_t instrument_count;        // 0..xm_max_instruments
     std::uint16_t flags;                  // bit 0: linear frequency table, else Amiga
-    std::int16_t default_tempo;           // ticks per row at the start, 0..255
+    std::int16_t default_tempo;           // ticks per row at the start, 0..31
     std::int16_t default_bpm;             // beats per minute at the start, 32..255
     std::uint8_t orders[256];             // pattern number per order entry
     std::uint8_t initial_global_volume;   // 64
