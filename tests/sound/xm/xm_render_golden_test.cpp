@@ -53,6 +53,7 @@ TEST(XmRenderGolden, FirstSecondsOfTheRealSongs)
     OZK_REQUIRE_SHARED(modules, "xm/modules");
     struct row { const char* file; const char* digest; };
     const row rows[] = {
+        {"dontyou.xm", "d6e20621f135bb79"},
         {"xyce-dans_la_rue.xm", "f7a602687fc205fa"},
     };
     xm_set_master_gain(65536);
