@@ -6,7 +6,7 @@
 namespace {
 
 // The library-wide table; all five are set together or all are null.
-struct file_functions {
+struct file_callback_table {
     xm_open_function open;
     xm_close_function close;
     xm_read_function read;
@@ -14,7 +14,7 @@ struct file_functions {
     xm_tell_function tell;
 };
 
-file_functions g_file_functions{};
+file_callback_table xm_file_callbacks{};
 
 } // namespace
 
@@ -22,26 +22,26 @@ void xm_set_file_callbacks(xm_open_function open, xm_close_function close, xm_re
                            xm_seek_function seek, xm_tell_function tell)
 {
     if (open && close && read && seek && tell)
-        g_file_functions = {open, close, read, seek, tell};
+        xm_file_callbacks = {open, close, read, seek, tell};
     else
-        g_file_functions = {};
+        xm_file_callbacks = {};
 }
 
 bool xm_file_functions_installed()
 {
-    return g_file_functions.open != nullptr;
+    return xm_file_callbacks.open != nullptr;
 }
 
 xm_file* xm_file_open(const char* name)
 {
     if (!xm_file_functions_installed())
         return nullptr;
-    void* handle = g_file_functions.open(name);
+    void* handle = xm_file_callbacks.open(name);
     if (!handle)
         return nullptr;
     auto* file = static_cast<xm_file*>(std::calloc(1, sizeof(xm_file)));
     if (!file) {
-        g_file_functions.close(handle);
+        xm_file_callbacks.close(handle);
         return nullptr;
     }
     file->handle = handle;
@@ -52,27 +52,27 @@ void xm_file_close(xm_file* file)
 {
     if (!file)
         return;
-    if (g_file_functions.close)
-        g_file_functions.close(file->handle);
+    if (xm_file_callbacks.close)
+        xm_file_callbacks.close(file->handle);
     std::free(file);
 }
 
 std::uint32_t xm_file_read(void* buffer, std::uint32_t byte_count, xm_file* file)
 {
-    if (!file || !g_file_functions.read)
+    if (!file || !xm_file_callbacks.read)
         return 0;
-    return g_file_functions.read(buffer, byte_count, file->handle);
+    return xm_file_callbacks.read(buffer, byte_count, file->handle);
 }
 
 void xm_file_seek(xm_file* file, std::int32_t offset, std::int32_t origin)
 {
-    if (file && g_file_functions.seek)
-        g_file_functions.seek(file->handle, offset, origin);
+    if (file && xm_file_callbacks.seek)
+        xm_file_callbacks.seek(file->handle, offset, origin);
 }
 
 std::int32_t xm_file_tell(xm_file* file)
 {
-    if (!file || !g_file_functions.tell)
+    if (!file || !xm_file_callbacks.tell)
         return 0;
-    return g_file_functions.tell(file->handle);
+    return xm_file_callbacks.tell(file->handle);
 }

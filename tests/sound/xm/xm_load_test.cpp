@@ -11,11 +11,6 @@ namespace {
 
 using namespace xm_test;
 
-struct module_deleter {
-    void operator()(xm_module* m) const { xm_free(m); }
-};
-using module_ptr = std::unique_ptr<xm_module, module_deleter>;
-
 module_ptr load(const module& m) { return module_ptr(load_bytes(write_xm(m))); }
 
 const xm_cell& cell_at(const xm_module* m, int pattern, int row, int channel)

@@ -14,11 +14,6 @@ namespace {
 
 using namespace xm_test;
 
-struct module_deleter {
-    void operator()(xm_module* m) const { xm_free(m); }
-};
-using module_ptr = std::unique_ptr<xm_module, module_deleter>;
-
 constexpr int channels = 2;
 
 // Two instruments: 1 has volume 40, panning 100, relative note 0, finetune -16; 2 has volume 20,

@@ -13,11 +13,6 @@ namespace {
 
 using namespace xm_test;
 
-struct module_deleter {
-    void operator()(xm_module* m) const { xm_free(m); }
-};
-using module_ptr = std::unique_ptr<xm_module, module_deleter>;
-
 // One row start as the sequencer reached it.
 struct row_start {
     int order, row;

@@ -12,16 +12,13 @@
 
 #include "sound/xm/xm_module.h"
 #include "tests/support/test_support.h"
+#include "xm_module_checks.h"
 #include "xm_test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct module_deleter {
-    void operator()(xm_module* m) const { xm_free(m); }
-};
-using module_ptr = std::unique_ptr<xm_module, module_deleter>;
+using xm_test::module_ptr;
 
 constexpr std::int64_t tick_cap = 40000;  // ticks before a song that never ends is let go (both songs need < 20000)
 
@@ -82,10 +79,46 @@ TEST(XmSharedFiles, EveryFileLoadsOrIsRefusedAndPlaysCleanly)
             bool expect_refused = std::any_of(std::begin(refused_files), std::end(refused_files),
                                               [&](const char* name) { return file.filename() == name; });
             EXPECT_EQ(m == nullptr, expect_refused);
-            if (m)
-                sequence(m.get());  // the mixer's sweep over the same files renders them (xm_render_golden_test)
+            if (m) {
+                xm_test::expect_consistent(m.get());
+                sequence(m.get());
+            }  // the mixer's sweep over the same files renders them (xm_render_golden_test)
         }
     }
+}
+
+// What the loader makes of the damaged files that it loads.
+TEST(XmSharedFiles, DamagedFieldsAreBoundedByWhatTheFileHolds)
+{
+    OZK_REQUIRE_SHARED(xm, "xm");
+    // Pattern data that stop inside the pattern: the rest of its 64 rows is empty.
+    module_ptr m = load_file(xm / "malformed/format_xm_pattrunc.xm");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->patterns[0].rows, 64);
+    EXPECT_EQ(m->patterns[0].cells[63 * m->channel_count].note, 0);
+
+    // An instrument header size of nearly 4 GB: the sample headers lie past the file's end, so no instrument.
+    m = load_file(xm / "malformed/load_xm_invalid_instsize.xm");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->instrument_count, 0);
+
+    // 26 patterns and 46 instruments stated, one pattern held: the others are empty, the instruments dropped.
+    m = load_file(xm / "malformed/load_xm_invalid_pattern_length.xm");
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->pattern_count, 26);
+    EXPECT_EQ(m->patterns[25].rows, 64);
+    EXPECT_EQ(m->instrument_count, 0);
+
+    // A sustain point of 255 on a two-point envelope becomes its last point.
+    m = load_file(xm / "malformed/play_xm_bad_env_sustain.xm");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->instruments[0].volume_sustain, 1);
+
+    // Envelope values 32767, 65535 and 128 are held to 64.
+    m = load_file(xm / "malformed/play_xm_vol_env_clamp.xm");
+    ASSERT_TRUE(m);
+    const std::uint16_t* points = m->instruments[0].volume_envelope;
+    EXPECT_EQ((std::vector<int>{points[1], points[3], points[5], points[7]}), (std::vector<int>{15, 64, 64, 64}));
 }
 
 // The independent player's sequence of each file, recorded from openmpt123's library at 44100 Hz: rows played

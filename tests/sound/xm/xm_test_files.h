@@ -2,12 +2,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "sound/xm/xm_module.h"
 
 namespace xm_test {
+
+struct module_deleter {
+    void operator()(xm_module* m) const { xm_free(m); }
+};
+// A loaded module, freed with xm_free.
+using module_ptr = std::unique_ptr<xm_module, module_deleter>;
 
 // Installs file functions that open names registered with add_memory_file first and real files otherwise.
 void install_test_files();
