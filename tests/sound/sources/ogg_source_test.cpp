@@ -155,6 +155,26 @@ TEST_F(OggSource, EndsWithZeroReadsUntilRewoundAndKeepsMemorySteady)
     EXPECT_EQ(got, 0u);
 }
 
+TEST_F(OggSource, ChainedStreamsPlayOneAfterTheOther)
+{
+    bytes mono = encode_vorbis(1, 22050, 3000, tone_on_first_channel);
+    bytes stereo = encode_vorbis(2, 22050, 4000, tone_on_first_channel);
+    std::vector<std::int16_t> expected;
+    for (const bytes& alone : {mono, stereo}) {
+        SoundSource source;
+        ASSERT_EQ(source.OpenFile(file("alone.ogg", alone).c_str()), S_OK);
+        std::vector<std::int16_t> samples = read_frames(source, 4096);
+        expected.insert(expected.end(), samples.begin(), samples.end());
+    }
+    bytes chained = mono;
+    chained.insert(chained.end(), stereo.begin(), stereo.end());
+    SoundSource source;
+    ASSERT_EQ(source.OpenFile(file("chained.ogg", chained).c_str()), S_OK);
+    EXPECT_EQ(read_frames(source, 4096), expected);
+    ASSERT_EQ(source.Rewind(), S_OK);
+    EXPECT_EQ(read_frames(source, 1 << 16), expected);
+}
+
 TEST_F(OggSource, PreloadKeepsTheDecodedPcm)
 {
     std::string path = file("effect.ogg", encode_vorbis(1, 44100, 3000, tone_on_first_channel));

@@ -52,27 +52,31 @@ std::pair<bytes, bool> read_chunks(SoundSource& source, int max_chunks)
 TEST_F(XmSource, DeliversExactlyWhatThePlayerRenders)
 {
     OZK_REQUIRE_SHARED(modules, "xm/modules");
-    std::filesystem::path path = modules / "xyce-dans_la_rue.xm";
-    SoundSource source;
-    ASSERT_EQ(source.OpenFile(path.c_str()), S_OK);
-    ASSERT_NE(source.module, nullptr);
-    auto [delivered, ended] = read_chunks(source, 40);
-    ASSERT_FALSE(ended);
+    // Both real songs, the version 1.02 file among them.
+    for (const char* song : {"xyce-dans_la_rue.xm", "dontyou.xm"}) {
+        SCOPED_TRACE(song);
+        std::filesystem::path path = modules / song;
+        SoundSource source;
+        ASSERT_EQ(source.OpenFile(path.c_str()), S_OK);
+        ASSERT_NE(source.module, nullptr);
+        auto [delivered, ended] = read_chunks(source, 40);
+        ASSERT_FALSE(ended);
 
-    xm_module* module = xm_load(path.c_str(), nullptr);
-    ASSERT_NE(module, nullptr);
-    ASSERT_TRUE(xm_restart(module));
-    bytes rendered(delivered.size());
-    for (std::size_t at = 0; at < rendered.size(); at += chunk_bytes)
-        xm_render(module, reinterpret_cast<std::int16_t*>(rendered.data() + at), chunk_bytes / 4);
-    xm_free(module);
-    EXPECT_EQ(test_support::digest(delivered), test_support::digest(rendered));
-    EXPECT_GT(std::count_if(delivered.begin(), delivered.end(), [](std::uint8_t b) { return b != 0; }), 1000);
+        xm_module* module = xm_load(path.c_str(), nullptr);
+        ASSERT_NE(module, nullptr);
+        ASSERT_TRUE(xm_restart(module));
+        bytes rendered(delivered.size());
+        for (std::size_t at = 0; at < rendered.size(); at += chunk_bytes)
+            xm_render(module, reinterpret_cast<std::int16_t*>(rendered.data() + at), chunk_bytes / 4);
+        xm_free(module);
+        EXPECT_EQ(test_support::digest(delivered), test_support::digest(rendered));
+        EXPECT_GT(std::count_if(delivered.begin(), delivered.end(), [](std::uint8_t b) { return b != 0; }), 1000);
 
-    // Rewound, it starts again from order 0.
-    ASSERT_EQ(source.Rewind(), S_OK);
-    auto [again, again_ended] = read_chunks(source, 3);
-    EXPECT_EQ(again, bytes(delivered.begin(), delivered.begin() + static_cast<std::ptrdiff_t>(again.size())));
+        // Rewound, it starts again from order 0.
+        ASSERT_EQ(source.Rewind(), S_OK);
+        auto [again, again_ended] = read_chunks(source, 3);
+        EXPECT_EQ(again, bytes(delivered.begin(), delivered.begin() + static_cast<std::ptrdiff_t>(again.size())));
+    }
 }
 
 TEST_F(XmSource, ASongThatEndsDeliversAShortReadAndPreloadKeepsItUpToThere)
