@@ -58,6 +58,35 @@ TEST(Mmio, FindsChunksInsideTheParentSkippingOddPayloadsWithTheirPad)
     EXPECT_EQ(mmioSeek(file.handle, 0, SEEK_FROM_CURRENT), 48);
 }
 
+TEST(Mmio, FindsRiffAndListChunksByTheirFormType)
+{
+    bytes list_adtl = chunk("LIST", bytes{'a', 'd', 't', 'l', 1, 2, 3});
+    bytes list_info = chunk("LIST", bytes{'I', 'N', 'F', 'O', 9, 8});
+    bytes avi = chunk("RIFF", bytes{'A', 'V', 'I', ' '});
+    bytes wave = riff_wave({list_adtl, list_info});
+    bytes contents = avi;
+    contents.insert(contents.end(), wave.begin(), wave.end());
+    memory_file file(contents);
+
+    MMCKINFO riff{};
+    riff.fccType = id_of("WAVE");
+    ASSERT_EQ(mmioDescend(file.handle, &riff, nullptr, MMIO_FINDRIFF), MMSYSERR_NOERROR);
+    EXPECT_EQ(riff.dwDataOffset, avi.size() + 8);
+    MMCKINFO info{};
+    info.fccType = id_of("INFO");
+    ASSERT_EQ(mmioDescend(file.handle, &info, &riff, MMIO_FINDLIST), MMSYSERR_NOERROR);
+    EXPECT_EQ(info.cksize, 6u);
+    char first;
+    ASSERT_EQ(mmioRead(file.handle, &first, 1), 1);  // the payload after the form type
+    EXPECT_EQ(first, 9);
+
+    MMCKINFO missing{};
+    missing.fccType = id_of("none");
+    ASSERT_EQ(mmioSeek(file.handle, static_cast<std::int32_t>(riff.dwDataOffset) + 4, SEEK_FROM_START),
+              static_cast<std::int32_t>(riff.dwDataOffset) + 4);
+    EXPECT_EQ(mmioDescend(file.handle, &missing, &riff, MMIO_FINDLIST), MMIOERR_CHUNKNOTFOUND);
+}
+
 TEST(Mmio, ChunkSizesNeverCarryTheSearchPastTheParentOrTheFile)
 {
     struct row {
