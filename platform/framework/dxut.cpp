@@ -40,12 +40,14 @@ struct framework_state {
     dxut_switches switches;          // the framework's own command-line switches
     bool show_msgboxes = true;       // DXUTStartup's wish; "noerrormsgboxes" overrides it
     bool started = false;            // DXUTStartup has run
+    bool tear_down_rearmed = false;  // the exit work has been registered again by the main loop
     bool video = false;              // SDL's video subsystem is initialised
     SDL_Window* window = nullptr;
     bool fullscreen = false;
     ID3D11Device* device = nullptr;  // one reference each, from DXUTOpenDevice to the tear-down
     ID3D11DeviceContext* context = nullptr;
     IDXGISwapChain* swap_chain = nullptr;
+    bool device_destroy_owed = false; // the device-created callback has run since the last device-destroyed
     bool closed = false;             // the window has been closed: the main loop ends
     int exit_code = 0;
     int frames = 0;                  // frames rendered so far
@@ -226,13 +228,8 @@ void handle_event(const SDL_Event& event)
         resize_back_buffer(event.window.data1, event.window.data2);
 }
 
-// At process exit: the device-destroyed callback, then the device, the window and SDL's video. The callback
-// runs even when no device could be made, since the program shuts its other services down there too.
-void tear_down()
+void release_device()
 {
-    if (g_framework.device_destroyed.callback != nullptr)
-        g_framework.device_destroyed.callback(g_framework.device_destroyed.user);
-    g_framework.device_destroyed.callback = nullptr;
     if (g_framework.context != nullptr)
         g_framework.context->OMSetRenderTargets(0, nullptr, nullptr);
     if (g_framework.swap_chain != nullptr)
@@ -244,6 +241,16 @@ void tear_down()
     g_framework.swap_chain = nullptr;
     g_framework.context = nullptr;
     g_framework.device = nullptr;
+}
+
+// At process exit: the device-destroyed callback, then the device, the window and SDL's video. The callback
+// runs even when no device could be made, since the program shuts its other services down there too.
+void tear_down()
+{
+    if (g_framework.device_destroyed.callback != nullptr)
+        g_framework.device_destroyed.callback(g_framework.device_destroyed.user);
+    g_framework.device_destroyed.callback = nullptr;
+    release_device();
     if (g_framework.window != nullptr)
         SDL_DestroyWindow(g_framework.window);
     g_framework.window = nullptr;
@@ -288,7 +295,7 @@ HRESULT DXUTStartup(bool parse_command_line, bool show_msgboxes, const wchar_t* 
     for (const auto& word : unrecognized)
         report("Unrecognized flag: " + wide_to_utf8(word));
     if (!g_framework.started)
-        std::atexit(tear_down);
+        std::atexit(tear_down);  // a program that never reaches the main loop is torn down too
     g_framework.started = true;
     return S_OK;
 }
@@ -316,6 +323,51 @@ HRESULT DXUTCreateWindow(const wchar_t* title, HINSTANCE, HICON, HMENU, int x, i
     return S_OK;
 }
 
+namespace {
+
+// Asks the program whether the device suits it and lets it adjust the settings; false: no device.
+bool negotiate_settings(DXUTDeviceSettings& settings)
+{
+    const CD3D11EnumAdapterInfo adapter{"CPU"};
+    const CD3D11EnumDeviceInfo offered{D3D_FEATURE_LEVEL_11_0};
+    const bool acceptable = settings.feature_level <= offered.max_level && settings.width > 0 && settings.height > 0 &&
+                            (g_framework.device_acceptable.callback == nullptr ||
+                             g_framework.device_acceptable.callback(&adapter, 0, &offered, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB,
+                                                                    settings.windowed, g_framework.device_acceptable.user));
+    return acceptable && (g_framework.device_changing.callback == nullptr ||
+                          g_framework.device_changing.callback(&settings, g_framework.device_changing.user));
+}
+
+// Makes the device and swap chain and runs the created and resized callbacks.
+HRESULT create_device_objects(const DXUTDeviceSettings& settings)
+{
+    const HRESULT made = create_cpu_device(D3D_FEATURE_LEVEL_11_0, settings.width, settings.height, &g_framework.device,
+                                           &g_framework.context, &g_framework.swap_chain);
+    if (FAILED(made)) {
+        fail_and_close("The device could not be created.", DXUTERR_NODEVICE);
+        return made;
+    }
+    bind_back_buffer();
+    if (g_framework.window != nullptr)
+        SDL_ShowWindow(g_framework.window);
+    const DXGI_SURFACE_DESC desc = g_framework.swap_chain->surface_desc();
+    g_framework.device_destroy_owed = true;
+    if (g_framework.device_created.callback != nullptr &&
+        FAILED(g_framework.device_created.callback(g_framework.device, &desc, g_framework.device_created.user))) {
+        fail_and_close("An error occurred in the device create callback function.", DXUTERR_CREATINGDEVICEOBJECTS);
+        return E_FAIL;
+    }
+    if (g_framework.swap_chain_resized.callback != nullptr &&
+        FAILED(g_framework.swap_chain_resized.callback(g_framework.device, g_framework.swap_chain, &desc,
+                                                       g_framework.swap_chain_resized.user))) {
+        fail_and_close("An error occurred in the device reset callback function.", DXUTERR_RESETTINGDEVICEOBJECTS);
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+} // namespace
+
 HRESULT DXUTOpenDevice(D3D_FEATURE_LEVEL lowest_level, bool windowed, int width, int height)
 {
     if (g_framework.window == nullptr || g_framework.device != nullptr)
@@ -323,14 +375,7 @@ HRESULT DXUTOpenDevice(D3D_FEATURE_LEVEL lowest_level, bool windowed, int width,
     const dxut_switches& s = g_framework.switches;
     DXUTDeviceSettings settings{lowest_level, s.fullscreen ? false : s.windowed ? true : windowed,
                                 std::uint32_t(s.width.value_or(width)), std::uint32_t(s.height.value_or(height))};
-    const CD3D11EnumAdapterInfo adapter{"CPU"};
-    const CD3D11EnumDeviceInfo offered{D3D_FEATURE_LEVEL_11_0};
-    const bool acceptable = lowest_level <= offered.max_level && settings.width > 0 && settings.height > 0 &&
-                            (g_framework.device_acceptable.callback == nullptr ||
-                             g_framework.device_acceptable.callback(&adapter, 0, &offered, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB,
-                                                                    settings.windowed, g_framework.device_acceptable.user));
-    if (!acceptable || (g_framework.device_changing.callback != nullptr &&
-                        !g_framework.device_changing.callback(&settings, g_framework.device_changing.user))) {
+    if (!negotiate_settings(settings)) {
         fail_and_close("No acceptable device could be found.", DXUTERR_NODEVICE);
         return E_FAIL;
     }
@@ -347,32 +392,49 @@ HRESULT DXUTOpenDevice(D3D_FEATURE_LEVEL lowest_level, bool windowed, int width,
     }
     if (!g_framework.fullscreen)
         SDL_SetWindowSize(g_framework.window, int(settings.width), int(settings.height));
-    const HRESULT made = create_cpu_device(D3D_FEATURE_LEVEL_11_0, settings.width, settings.height, &g_framework.device, &g_framework.context,
-                                           &g_framework.swap_chain);
-    if (FAILED(made)) {
-        fail_and_close("The device could not be created.", DXUTERR_NODEVICE);
-        return made;
-    }
-    bind_back_buffer();
-    SDL_ShowWindow(g_framework.window);
-    const DXGI_SURFACE_DESC desc = g_framework.swap_chain->surface_desc();
-    if (g_framework.device_created.callback != nullptr) {
-        if (FAILED(g_framework.device_created.callback(g_framework.device, &desc, g_framework.device_created.user))) {
-            fail_and_close("An error occurred in the device create callback function.", DXUTERR_CREATINGDEVICEOBJECTS);
-            return E_FAIL;
-        }
-    }
-    if (g_framework.swap_chain_resized.callback != nullptr &&
-        FAILED(g_framework.swap_chain_resized.callback(g_framework.device, g_framework.swap_chain, &desc,
-                                                       g_framework.swap_chain_resized.user))) {
-        fail_and_close("An error occurred in the device reset callback function.", DXUTERR_RESETTINGDEVICEOBJECTS);
-        return E_FAIL;
-    }
-    return S_OK;
+    return create_device_objects(settings);
 }
+
+HRESULT DXUTOpenHeadlessDevice(int width, int height)
+{
+    if (g_framework.device != nullptr)
+        return E_FAIL;
+    DXUTDeviceSettings settings{D3D_FEATURE_LEVEL_11_0, true, std::uint32_t(width), std::uint32_t(height)};
+    if (width <= 0 || height <= 0 || !negotiate_settings(settings))
+        return E_FAIL;
+    return create_device_objects(settings);
+}
+
+void DXUTRenderFrame(float elapsed)
+{
+    if (g_framework.device == nullptr)
+        return;
+    if (g_framework.frame_move.callback != nullptr)
+        g_framework.frame_move.callback(0.0, elapsed, g_framework.frame_move.user);
+    if (g_framework.frame_render.callback != nullptr)
+        g_framework.frame_render.callback(g_framework.device, g_framework.context, 0.0, elapsed, g_framework.frame_render.user);
+}
+
+void DXUTDestroyDevice()
+{
+    if (g_framework.device_destroy_owed && g_framework.device_destroyed.callback != nullptr)
+        g_framework.device_destroyed.callback(g_framework.device_destroyed.user);
+    g_framework.device_destroy_owed = false;
+    release_device();
+}
+
+IDXGISwapChain* DXUTGetSwapChain() { return g_framework.swap_chain; }
 
 HRESULT DXUTMainLoop(HACCEL)
 {
+    // Exit work runs in the reverse order of its registration, and a shared library loaded since
+    // DXUTStartup (the program's sound library) registered its own static destructors after ours. The
+    // device-destroyed callback still calls into such a library, so the tear-down is registered again here
+    // to run before them, as on a system that detaches libraries only after the program's own exit work.
+    // It runs once: the second call finds nothing left to do.
+    if (g_framework.started && !g_framework.tear_down_rearmed)
+        std::atexit(tear_down);
+    g_framework.tear_down_rearmed = true;
     if (g_framework.device == nullptr)
         return E_FAIL;
     g_framework.clock.reset(SDL_GetPerformanceCounter());

@@ -97,6 +97,14 @@ HRESULT DXUTOpenDevice(D3D_FEATURE_LEVEL lowest_level, bool windowed, int width,
 // Returns when the window has been closed (Esc, the close button, or the "quitafterframe" switch).
 HRESULT DXUTMainLoop(HACCEL accelerators = nullptr);
 
+// The null backend, for tests that drive the program's frames without a window: a device and swap chain
+// of width x height with the same callbacks, one frame without presenting, and the device's end
+// (device-destroyed callback, then the objects).
+HRESULT DXUTOpenHeadlessDevice(int width, int height);
+void DXUTRenderFrame(float elapsed);
+void DXUTDestroyDevice();
+IDXGISwapChain* DXUTGetSwapChain();  // the current swap chain, null without a device (no reference added)
+
 int DXUTFetchExitCode();  // 0, or the code of the framework's last reported failure
 
 // Reports a failure on the debugger output ("file(line): text hr=0x........") and, when asked and
