@@ -160,6 +160,26 @@ TEST(DataMovement, MovemWordsSignExtendAndPostIncrementSkipsItsOwnRegister) {
     EXPECT_EQ(j.areg_value(0), data_at + 8);
 }
 
+TEST(DataMovement, MovemWithItsOwnAddressRegisterInTheList) {
+    // -(An) stores An as it is during the transfer, one long below its value before the instruction.
+    kestrel k(1);
+    k.set_dreg(0, 0x11111111);
+    k.set_areg(0, data_at + 0x10);
+    run_program(k, {0x48E0, 0x8080, rts});  // MOVEM.L D0/A0,-(A0)
+    EXPECT_EQ(k.read_long(data_at + 0x0C), data_at + 0x0C);
+    EXPECT_EQ(k.read_long(data_at + 0x08), 0x11111111u);
+    EXPECT_EQ(k.areg_value(0), data_at + 0x08);
+
+    // A control mode loads every listed register, its own address register included.
+    kestrel j(1);
+    j.write_long(data_at, 0xAAAA5555);
+    j.write_long(data_at + 4, 0x00001234);
+    j.set_areg(0, data_at);
+    run_program(j, {0x4CD0, 0x0101, rts});  // MOVEM.L (A0),D0/A0
+    EXPECT_EQ(j.dreg_value(0), 0xAAAA5555u);
+    EXPECT_EQ(j.areg_value(0), 0x1234u);
+}
+
 TEST(DataMovement, MovemControlModeStoresAscendingLowWords) {
     kestrel k(1);
     k.set_dreg(2, 0xAAAA1234);

@@ -145,7 +145,8 @@ TEST_P(SingleStep, MatchesTheChip) {
 
 INSTANTIATE_TEST_SUITE_P(DataMovement, SingleStep,
                          testing::Values("MOVE.b", "MOVE.w", "MOVE.l", "MOVEA.w", "MOVEA.l", "MOVE.q", "MOVEM.w",
-                                         "MOVEM.l", "LEA", "PEA", "SWAP", "EXT.w", "EXT.l", "EXG", "NOP", "RTS"),
+                                         "MOVEM.l", "LEA", "PEA", "SWAP", "EXT.w", "EXT.l", "EXG", "NOP", "RTS", "LINK",
+                                         "UNLINK"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              for (char& c : name)
