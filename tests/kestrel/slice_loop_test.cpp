@@ -93,7 +93,12 @@ TEST(SliceLoop, ReturnsToNonZeroAddressesContinue) {
     kestrel k(1);
     put_words(k, 0x2000, {0x7005, rts});  // MOVEQ #5,D0 ; RTS
     // PEA (0x2000).W pushes the subroutine, RTS "calls" it, it returns to 0.
+    k.set_slice_cycles(0);
     start_program(k, {0x4878, 0x2000, rts});
+    EXPECT_EQ(k.run_slice(), 1);
+    EXPECT_EQ(k.run_slice(), 1);
+    EXPECT_EQ(k.program_counter(), 0x2000u);
+    EXPECT_EQ(k.slice_budget(), -(16 + 16));  // PEA (xxx).W 16, RTS 16, carried with no refill
     run_to_end(k);
     EXPECT_EQ(k.dreg_value(0), 5u);
     EXPECT_EQ(k.fault().kind, fault_kind::none);
@@ -125,6 +130,8 @@ TEST(SliceLoop, InstructionCosts) {
         {"MOVEM.W (A0)+,D0-D2", {0x4C98, 0x0007}, 24},
         {"NOP", {0x4E71}, 16},
         {"TRAP #0", {0x4E40}, 0},
+        {"LINK A6,#-8", {0x4E56, 0xFFF8}, 0},
+        {"UNLK A6", {0x4E5E}, 0},
         {"line A", {0xA000}, 0},
     };
     for (const row& r : rows) {
