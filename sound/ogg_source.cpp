@@ -62,6 +62,11 @@ std::int32_t SoundSource::ReadOggHeaders()
     PumpOgg();
     if (ogg_sync_pageout(&oggSync, &oggPage) != 1)
         return 0;
+    return StartOggStream();
+}
+
+std::int32_t SoundSource::StartOggStream()
+{
     if (ogg_stream_init(&oggStream, ogg_page_serialno(&oggPage)) != 0)
         return 0;
     oggParts |= ogg_part_stream;
@@ -154,6 +159,16 @@ std::int32_t SoundSource::NextOggPage()
         while (!endOfData) {
             int cut = ogg_sync_pageout(&oggSync, &oggPage);
             if (cut > 0) {
+                // A first page in mid-file begins the next stream of a chained file. Fed to the old stream it
+                // would be refused, and so would every page after it: the rest of the file would be lost.
+                if (ogg_page_bos(&oggPage)) {
+                    ClearOgg();
+                    if (!StartOggStream()) {
+                        endOfData = 1;
+                        return 0;
+                    }
+                    continue;
+                }
                 ogg_stream_pagein(&oggStream, &oggPage);
                 return 1;
             }

@@ -108,4 +108,6 @@ private:
     HRESULT ReadWave(std::uint8_t* destination, std::uint32_t bytes, std::uint32_t* delivered);
     void CloseWave();
     std::uint32_t PumpOgg();
+    // Sets up the decoder for the logical stream whose first page is oggPage: its three headers, then synthesis.
+    std::int32_t StartOggStream();
 };

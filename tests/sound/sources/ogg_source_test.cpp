@@ -41,6 +41,16 @@ float tone_on_first_channel(int channel, long frame)
     return static_cast<float>(0.9 * std::sin(two_pi * (1000.0 + 700.0 * channel) * frame / 44100.0));
 }
 
+// Loud noise on every channel, which compresses badly: ten seconds fill more than two 64 KB reads.
+float white_noise(int channel, long frame)
+{
+    std::uint32_t x = static_cast<std::uint32_t>(frame) * 2654435761u + static_cast<std::uint32_t>(channel) * 40503u;
+    x ^= x >> 13;
+    x *= 0x5bd1e995u;
+    x ^= x >> 15;
+    return static_cast<float>((x & 0xFFFF) / 65536.0 - 0.5);
+}
+
 std::vector<std::int16_t> read_frames(SoundSource& source, std::uint32_t request)
 {
     std::vector<std::int16_t> out;
@@ -157,22 +167,33 @@ TEST_F(OggSource, EndsWithZeroReadsUntilRewoundAndKeepsMemorySteady)
 
 TEST_F(OggSource, ChainedStreamsPlayOneAfterTheOther)
 {
-    bytes mono = encode_vorbis(1, 22050, 3000, tone_on_first_channel);
-    bytes stereo = encode_vorbis(2, 22050, 4000, tone_on_first_channel);
-    std::vector<std::int16_t> expected;
-    for (const bytes& alone : {mono, stereo}) {
+    const bytes mono = encode_vorbis(1, 22050, 3000, tone_on_first_channel);
+    bytes small = encode_vorbis(2, 22050, 4000, tone_on_first_channel);
+    // Opening reads two 64 KB pieces: what lies beyond them is still in the file when the first stream ends.
+    bytes large = encode_vorbis(2, 44100, 10 * 44100, white_noise);
+    ASSERT_GT(large.size(), 2u * 65536u + 8192u);
+    struct row {
+        const char* what;
+        const bytes& second;
+    };
+    // The second stream either lies wholly in the buffer when the first one ends, or is still to be read then.
+    for (const row& r : {row{"second stream already buffered", small}, row{"second stream still in the file", large}}) {
+        SCOPED_TRACE(r.what);
+        std::vector<std::int16_t> expected;
+        for (const bytes* alone : {&mono, &r.second}) {
+            SoundSource source;
+            ASSERT_EQ(source.OpenFile(file("alone.ogg", *alone).c_str()), S_OK);
+            std::vector<std::int16_t> samples = read_frames(source, 4096);
+            expected.insert(expected.end(), samples.begin(), samples.end());
+        }
+        bytes chained = mono;
+        chained.insert(chained.end(), r.second.begin(), r.second.end());
         SoundSource source;
-        ASSERT_EQ(source.OpenFile(file("alone.ogg", alone).c_str()), S_OK);
-        std::vector<std::int16_t> samples = read_frames(source, 4096);
-        expected.insert(expected.end(), samples.begin(), samples.end());
+        ASSERT_EQ(source.OpenFile(file("chained.ogg", chained).c_str()), S_OK);
+        EXPECT_EQ(read_frames(source, 4096), expected);
+        ASSERT_EQ(source.Rewind(), S_OK);
+        EXPECT_EQ(read_frames(source, 1 << 16), expected);
     }
-    bytes chained = mono;
-    chained.insert(chained.end(), stereo.begin(), stereo.end());
-    SoundSource source;
-    ASSERT_EQ(source.OpenFile(file("chained.ogg", chained).c_str()), S_OK);
-    EXPECT_EQ(read_frames(source, 4096), expected);
-    ASSERT_EQ(source.Rewind(), S_OK);
-    EXPECT_EQ(read_frames(source, 1 << 16), expected);
 }
 
 TEST_F(OggSource, PreloadKeepsTheDecodedPcm)
