@@ -14,6 +14,14 @@ struct cell_corner {
     std::int32_t plane, u, v; // coordinates in the face's own axis order
 };
 
+// a x b for a, b >= 0, or the cell capacity when the product reaches it; the box coordinates may span the
+// whole 32-bit range, and no product here can overflow.
+std::int64_t capped_product(std::int64_t a, std::int64_t b)
+{
+    if (a == 0 || b == 0) return 0;
+    return a >= voxel_cell_capacity || b >= voxel_cell_capacity ? voxel_cell_capacity : a * b;
+}
+
 // Appends one extracted face when s and t disagree: side 1 when the + cell (s) is the solid one.
 void add_face_if_boundary(voxel_shape* shape, voxel_face* out, int out_capacity, int s, int t, int axis, int plane,
                           int u, int v)
@@ -85,11 +93,12 @@ int cell_index(const voxel_shape* shape, int x, int y, int z)
 {
     if (x < shape->x0 || x >= shape->x1 || y < shape->y0 || y >= shape->y1 || z < shape->z0 || z >= shape->z1)
         return -1;
+    // Inside the box every term is at least 0. A box larger than the cell array has no cells past its end:
+    // they count as outside.
     const std::int64_t width = std::int64_t{shape->x1} - shape->x0;
     const std::int64_t height = std::int64_t{shape->y1} - shape->y0;
-    const std::int64_t index = (std::int64_t{z} - shape->z0) * width * height + (std::int64_t{y} - shape->y0) * width +
-                               (std::int64_t{x} - shape->x0);
-    // A box larger than the cell array has no cells past its end: they count as outside.
+    const std::int64_t index = (std::int64_t{x} - shape->x0) + capped_product(std::int64_t{y} - shape->y0, width) +
+                               capped_product(std::int64_t{z} - shape->z0, capped_product(width, height));
     return index < voxel_cell_capacity ? static_cast<int>(index) : -1;
 }
 
@@ -111,6 +120,7 @@ void extract_faces(voxel_shape* shape, voxel_face* out, int out_capacity)
 {
     const int r = shape->radius;
     shape->face_count = 0;
+    if (r < 0) return; // the cube -r..r is empty (and -r may not exist)
     for (int z = -r; z <= r; ++z) {
         for (int y = -r; y <= r; ++y) {
             for (int x = -r; x <= r; ++x) {
@@ -139,12 +149,14 @@ void build_face_mesh(voxel_face* faces, mesh_object* mesh, int count)
     for (int i = 0; i < count; ++i) {
         voxel_face& f = faces[i];
         // Seen from the empty side the corners run clockwise for either side.
-        const int du1 = f.side != 0 ? 1 : 0;
+        const bool side1 = f.side != 0;
+        // Corner coordinates wrap like the 24.8 scaling after them, whatever faces the caller hands in.
+        const std::int32_t u1 = wrap_add(f.u, 1), v1 = wrap_add(f.v, 1);
         const cell_corner corners[4] = {
             {f.plane, f.u, f.v},
-            {f.plane, f.u + du1, f.v + 1 - du1},
-            {f.plane, f.u + 1, f.v + 1},
-            {f.plane, f.u + 1 - du1, f.v + du1},
+            {f.plane, side1 ? u1 : f.u, side1 ? f.v : v1},
+            {f.plane, u1, v1},
+            {f.plane, side1 ? f.u : u1, side1 ? v1 : f.v},
         };
         std::uint16_t ids[4];
         for (int k = 0; k < 4; ++k) {

@@ -1,6 +1,8 @@
 // voxel_mesh_test.cpp -- cell indexing and solidity, boundary-face order, and the shared-corner face mesh.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -66,6 +68,14 @@ TEST_F(VoxelMesh, CellsPastTheArrayCountAsOutsideABoxTooLarge)
     EXPECT_EQ(cell_index(shape.get(), 28, 24, 11), -1);
     EXPECT_EQ(cell_index(shape.get(), 29, 29, 29), -1);
     EXPECT_EQ(is_solid(shape.get(), 29, 29, 29), 0);
+
+    // The widest box there is: index arithmetic that would overflow even 64 bits counts as outside too.
+    const std::int32_t widest[6] = {INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX};
+    auto huge = grid_shape(widest, 4, {});
+    EXPECT_EQ(cell_index(huge.get(), INT32_MIN + 5, INT32_MIN, INT32_MIN), 5);
+    EXPECT_EQ(cell_index(huge.get(), INT32_MIN, INT32_MIN + 1, INT32_MIN), -1);
+    EXPECT_EQ(cell_index(huge.get(), INT32_MAX - 1, INT32_MAX - 1, INT32_MAX - 1), -1);
+    EXPECT_EQ(is_solid(huge.get(), 0, 0, 0), 0);
 }
 
 TEST_F(VoxelMesh, SolidityOfGridsAndSpheres)
@@ -142,6 +152,10 @@ TEST_F(VoxelMesh, ScanStopsAtRadiusAndAtTheCallersCapacity)
     extract_faces(pair.get(), room.data(), 4);
     EXPECT_EQ(pair->face_count, 4);
     EXPECT_EQ(room[4].axis, 77);
+
+    pair->radius = INT32_MIN; // a negative radius scans nothing
+    extract_faces(pair.get(), room.data(), 4);
+    EXPECT_EQ(pair->face_count, 0);
 }
 
 // The right-hand normal (b - a) x (c - a) of each triangle, in cells, dotted with the way to the solid cell.
@@ -230,6 +244,25 @@ TEST_F(VoxelMesh, NoFacesGiveAnEmptyMesh)
     EXPECT_EQ(mesh.vertex_count, 0);
     EXPECT_EQ(mesh.face_count, 0);
     EXPECT_EQ(mesh.enabled, 1);
+}
+
+TEST_F(VoxelMesh, FacesAtTheEdgeOfTheCoordinateRangeWrapTheirCorners)
+{
+    std::vector<voxel_face> faces(2);
+    faces[0].axis = 2;
+    faces[0].side = 1;
+    faces[0].plane = faces[0].u = faces[0].v = INT32_MAX;
+    faces[1] = faces[0];
+    faces[1].side = 0;
+    faces[1].axis = 7; // not an axis: still turned into some x, y, z order
+    mesh_object mesh{};
+    build_face_mesh(faces.data(), &mesh, 2);
+    EXPECT_EQ(mesh.face_count, 4);
+    EXPECT_EQ(mesh.vertex_count, 6); // two corners shared between the faces
+    // INT32_MAX scales to -1 cell and INT32_MAX + 1 wraps to INT32_MIN, which scales to 0.
+    for (int i = 0; i < mesh.vertex_count; ++i)
+        for (const std::int32_t c : {mesh.vertices[i].x, mesh.vertices[i].y, mesh.vertices[i].z})
+            EXPECT_TRUE(c == 0 || c == -cell_units) << "vertex " << i << ": " << c;
 }
 
 TEST_F(VoxelMesh, ExhaustedArenaGivesAnEmptyMeshInsteadOfOverrunning)
