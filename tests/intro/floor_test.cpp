@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -124,4 +126,30 @@ TEST_F(FloorScene, FirstCameraShowsFloorDownToRow65AndFogBelow)
         ASSERT_TRUE(std::all_of(&screen.pixel[y * screen_width], &screen.pixel[(y + 1) * screen_width],
                                 [](std::uint8_t p) { return p == palette_black; }))
             << "row " << y;
+}
+
+TEST_F(FloorScene, AnyCameraPaintsEveryPixelFromTheTexturesOrFog)
+{
+    // Far, extreme and upside-down cameras: the texel walk wraps as unsigned values and no row is skipped.
+    std::array<bool, 256> floor_colour{};
+    for (const std::uint8_t texel : floor_textures)
+        floor_colour[texel] = true;
+    floor_colour[palette_black] = true;
+    constexpr std::uint8_t unpainted = 0x55;
+    ASSERT_FALSE(floor_colour[unpainted]);
+    const std::int32_t cameras[][3] = {
+        {0, -250000, 200000},       {-500000, 250000, 200000}, {0, 0, 1000000},
+        {123456, -7654321, 150000}, {0, -250000, -200000},     {INT32_MAX, INT32_MIN, INT32_MAX},
+        {INT32_MIN, INT32_MAX, INT32_MIN}, {0, 0, 140000},
+    };
+    static screen_buffer screen;
+    target_screen = &screen;
+    for (const auto& eye : cameras) {
+        std::memset(screen.pixel, unpainted, sizeof screen.pixel);
+        std::copy(eye, eye + 3, camera_pos);
+        draw_floor();
+        EXPECT_TRUE(std::all_of(std::begin(screen.pixel), std::end(screen.pixel),
+                                [&](std::uint8_t p) { return floor_colour[p]; }))
+            << "camera " << eye[0] << ", " << eye[1] << ", " << eye[2];
+    }
 }

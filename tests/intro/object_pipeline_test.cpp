@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -178,6 +179,26 @@ TEST_F(ObjectPipeline, OnlyClockwiseFacesAreKeptWithTheirTopVertexFirst)
     test_object flat = triangle({0, 0}, {5, 5}, {10, 10});
     emit_object(&flat.object, 0);
     EXPECT_EQ(emitted_polys(), 0);
+}
+
+TEST_F(ObjectPipeline, AreaAndHeadlightSumsWrapAt32Bits)
+{
+    // Depth 1 everywhere: columns and rows are the 24.8 coordinates themselves. The area 65536 x 65536 is
+    // 2^32, which wraps to 0, so the face is dropped as having no area.
+    test_object wide({{0, 0, 0, 0}, {0x10000, 0, 0, 0}, {0, 0x10000, 0, 0}}, {mesh_face{0, 1, 2, 0x000F}});
+    wide.object.matrix.m[11] = 1 - unit_depth;
+    emit_object(&wide.object, 0);
+    EXPECT_EQ(pooled_vertices(), 3);
+    EXPECT_EQ(vertex_pool[1].x, 0x10000);
+    EXPECT_EQ(emitted_polys(), 0);
+
+    // The depth row at its most negative and a normal of (-16, -16, 0): two products of 2^30 sum to 2^31,
+    // which wraps negative and shades at intensity 0.
+    test_object lit({{0, 0, 0, 0}, {5120, 0, 0, 0}, {0, 5120, 0, 0}}, {mesh_face{0, 1, 2, 0x4200}});
+    lit.object.matrix = fx_matrix{{INT32_MAX, 0, 0, 0, 0, INT32_MAX, 0, 0, INT32_MIN, INT32_MIN, 0, 0}};
+    emit_object(&lit.object, 0);
+    ASSERT_EQ(emitted_polys(), 1);
+    EXPECT_EQ(poly_list[0].colour, 0);
 }
 
 TEST_F(ObjectPipeline, SecondObjectIndexesPastTheFirstObjectsVertices)
