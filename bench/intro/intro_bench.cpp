@@ -14,6 +14,7 @@ constexpr int runs = 5;                // each frame's time is its best over thi
 struct frame_times {
     double median_ms;  // milliseconds of the median frame
     double worst_ms;   // milliseconds of the slowest frame
+    int worst_at_ms;   // show time the slowest frame ends at
     int frames;        // frames per run
 };
 
@@ -44,9 +45,11 @@ frame_times measure(int step_ms)
         for (std::size_t i = 0; i < best.size(); ++i)
             best[i] = std::min(best[i], times[i]);
     }
-    const double worst = *std::max_element(best.begin(), best.end());
+    const auto worst = std::max_element(best.begin(), best.end());
+    const int worst_at = static_cast<int>(worst - best.begin() + 1) * step_ms;
+    const double worst_ms = *worst;
     std::nth_element(best.begin(), best.begin() + best.size() / 2, best.end());
-    return {best[best.size() / 2], worst, static_cast<int>(best.size())};
+    return {best[best.size() / 2], worst_ms, worst_at, static_cast<int>(best.size())};
 }
 
 } // namespace
@@ -56,8 +59,8 @@ int main()
     std::printf("intro_bench: %d ms of show time from 0, each frame's best of %d runs\n", show_length_ms, runs);
     for (const int step_ms : {62, 16}) {
         const frame_times t = measure(step_ms);
-        std::printf("step %2d ms: %5d frames, median %.3f ms, worst %.3f ms\n", step_ms, t.frames, t.median_ms,
-                    t.worst_ms);
+        std::printf("step %2d ms: %5d frames, median %.3f ms, worst %.3f ms (frame ending at %d ms)\n", step_ms,
+                    t.frames, t.median_ms, t.worst_ms, t.worst_at_ms);
     }
     return 0;
 }
