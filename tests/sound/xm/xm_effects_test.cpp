@@ -390,6 +390,52 @@ TEST(XmTickEffects, NoteDelayTriggersOnItsTick)
     xm_free(module);
 }
 
+// Fine portamentos have no bound and portamento down has no ceiling: a channel slid far off the note table plays
+// at the edge of what the tables serve (or the 100 Hz floor), and the mixer stays inside its sample meanwhile.
+TEST(XmTickEffects, SlidesFarOffTheScalePlayAtTheTablesEdge)
+{
+    struct row {
+        const char* what;
+        bool linear;
+        std::uint8_t effect, parameter;
+        std::uint16_t speed;
+        int rows;
+        std::uint32_t step, fraction;
+    };
+    const row rows[] = {
+        {"E1F from B-7, linear", true, 14, 0x1F, 6, 64, 48, 2161702814u},    // held at period -1535
+        {"E1F from B-7, Amiga", false, 14, 0x1F, 6, 8, 24, 4179266136u},     // negative period held at 13
+        {"2FF at speed 31, linear", true, 2, 0xFF, 31, 20, 0, 9739154u},     // 100 Hz floor
+        {"2FF at speed 31, Amiga", false, 2, 0xFF, 31, 20, 0, 9739154u},
+    };
+    for (const row& r : rows) {
+        xm_test::module m = xm_test::simple_module(1);
+        m.tempo = r.speed;
+        m.flags = r.linear ? 1 : 0;
+        for (int i = 0; i < r.rows; ++i) {
+            xm_test::cell& c = m.patterns[0].at(i, 0, 1);
+            c.effect = r.effect;
+            c.parameter = r.parameter;
+        }
+        m.patterns[0].at(0, 0, 1).note = 96;
+        m.patterns[0].at(0, 0, 1).instrument = 1;
+        xm_module* module = xm_test::load_and_restart(xm_test::write_xm(m));
+        ASSERT_NE(module, nullptr) << r.what;
+        std::vector<std::int16_t> out(2 * 882 * r.speed);
+        bool sounding = false;
+        for (int i = 0; i < r.rows; ++i) {
+            xm_render(module, out.data(), static_cast<std::int32_t>(out.size() / 2));
+            for (std::int16_t v : out)
+                sounding = sounding || v != 0;
+        }
+        const xm_voice* voice = module->channels[0].voice;
+        EXPECT_EQ(voice->step, r.step) << r.what;
+        EXPECT_EQ(voice->step_fraction, r.fraction) << r.what;
+        EXPECT_TRUE(sounding) << r.what;
+        xm_free(module);
+    }
+}
+
 } // namespace
 
 namespace {
