@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <numeric>
 #include <vector>
@@ -160,6 +161,36 @@ TEST_F(Greetings, StraightStrokeLeavesAnUnbrokenBand)
     EXPECT_NEAR(box.x1, 214, 2);  // corner near canvas column 194.7
     const std::uint8_t* middle = &glyph_canvas[205 * glyph_canvas_size];
     EXPECT_TRUE(std::all_of(middle + box.x0, middle + box.x1, [](std::uint8_t b) { return b == 1; }));
+}
+
+TEST_F(Greetings, BezierStampsTheStartOfAnIntervalThatCannotBeHalved)
+{
+    // Control points far from every end point: only an interval of one step (or an empty or reversed one,
+    // which must not recurse for ever) stamps, and it stamps its start (xa, ya).
+    const std::int32_t points[8] = {400 << 16, 400 << 16, 400 << 16, 400 << 16,
+                                    400 << 16, 400 << 16, 400 << 16, 400 << 16};
+    struct interval {
+        std::int32_t t0, t1;
+    };
+    for (const interval& i : {interval{10, 11}, interval{10, 10}, interval{200, 100}, interval{INT32_MAX, INT32_MIN}}) {
+        clear_whole_canvas();
+        draw_bezier(points, i.t0, i.t1, 100 << 8, 300 << 8, 50 << 8, 300 << 8);
+        EXPECT_EQ(glyph_ink_box.x0, 101) << i.t0 << ".." << i.t1;
+        EXPECT_EQ(glyph_ink_box.y0, 51) << i.t0 << ".." << i.t1;
+        EXPECT_EQ(glyph_ink_box.x1, 120) << i.t0 << ".." << i.t1;
+        EXPECT_EQ(ink_count(), std::accumulate(std::begin(glyph_brush), std::end(glyph_brush), 0));
+    }
+
+    // Two steps: the midpoint lies on the curve near (400, 400), near neither end, so each half recurses down
+    // to one step and stamps its start: the first end and the midpoint, never the last end. Each of the four
+    // high words rounds down, so the midpoint is 102,399 in 8.8, in canvas pixel 399.
+    clear_whole_canvas();
+    draw_bezier(points, 10, 12, 100 << 8, 300 << 8, 50 << 8, 300 << 8);
+    EXPECT_EQ(glyph_ink_box.x0, 101);
+    EXPECT_EQ(glyph_ink_box.y0, 51);
+    EXPECT_EQ(glyph_ink_box.x1, 419);
+    EXPECT_EQ(glyph_ink_box.y1, 419);
+    EXPECT_EQ(glyph_canvas[310 * glyph_canvas_size + 310], 0);
 }
 
 TEST_F(Greetings, DrawGlyphFoldsOnlyInkAndLeavesUnknownLettersAlone)

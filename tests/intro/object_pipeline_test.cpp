@@ -297,6 +297,16 @@ TEST_F(ObjectPipeline, FogCutsPastItsDepthAndDarkensByDepth)
     emit_object(&middle.object, 1);
     ASSERT_EQ(emitted_polys(), 1);
     EXPECT_EQ(poly_list[0].colour, 45 * ((0x300000 - 3 * 349525) >> 16) >> 5);
+
+    // z flags with the top bit set make the depth sum negative: the face passes the fog cut and its
+    // fogged intensity, far past 63, stays in the material's row.
+    reset_draw_list();
+    test_object flagged = fogged_triangle(0);
+    flagged.object.z_flags = 0x80000000u;
+    emit_object(&flagged.object, 1);
+    ASSERT_EQ(emitted_polys(), 1);
+    EXPECT_LT(poly_list[0].depth, 0);
+    EXPECT_EQ(poly_list[0].colour, 63);
 }
 
 TEST_F(ObjectPipeline, FullPoolOrListDropsRatherThanOverruns)
