@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "intro/logo_objects.h"
 #include "intro/palette.h"
 #include "intro/runtime.h"
+#include "tests/intro/headless_show.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -174,34 +176,26 @@ TEST_F(LogoObjects, CameraSwingsAlongTheDiagonalAndWrapsWithoutMoving)
 }
 
 // Runs the show headless; after each frame, draws that frame's triangles alone into a black screen.
-class HeadlessShow {
+class LogoOnlyShow {
 public:
-    explicit HeadlessShow(std::int32_t start_time) : options_{start_time, 0}
-    {
-        rand_seed = 0;
-        camera_swing = 0;
-        intro_set_options(&options_);
-        intro_init();
-    }
+    explicit LogoOnlyShow(std::int32_t start_time) : show_(start_time) {}
 
     // One frame of ms; returns the number of triangles it drew.
     int frame(int ms)
     {
-        intro_frame(&screen_, &palette_, ms);
-        const int polys = static_cast<int>(poly_list_write - poly_list);
-        std::memset(logo_only_.pixel, palette_black, sizeof logo_only_.pixel);
-        draw_polys(&logo_only_, vertex_pool, poly_list, polys);
+        show_.frame(ms);
+        const int polys = show_.frame_polys();
+        std::memset(logo_only_->pixel, palette_black, sizeof logo_only_->pixel);
+        draw_polys(logo_only_.get(), vertex_pool, poly_list, polys);
         return polys;
     }
 
-    const screen_buffer& logo_only() const { return logo_only_; }
-    const rgb_palette& palette() const { return palette_; }
+    const screen_buffer& logo_only() const { return *logo_only_; }
+    const rgb_palette& palette() const { return show_.palette(); }
 
 private:
-    intro_options options_;
-    screen_buffer screen_{};
-    rgb_palette palette_{};
-    screen_buffer logo_only_{};
+    HeadlessShow show_;
+    std::unique_ptr<screen_buffer> logo_only_ = std::make_unique<screen_buffer>();
 };
 
 std::string digest_of(const screen_buffer& s)
@@ -217,7 +211,7 @@ struct run_digests {
 
 run_digests run_show(const std::vector<int>& steps, int frames, const std::vector<int>& marks)
 {
-    HeadlessShow show(0);
+    LogoOnlyShow show(0);
     run_digests out;
     std::string chain;
     for (int f = 1; f <= frames; ++f) {
@@ -232,7 +226,7 @@ run_digests run_show(const std::vector<int>& steps, int frames, const std::vecto
 
 TEST(LogoInTheShow, FirstDrawnOnTheFrameAfterTheOneCrossing91Ms)
 {
-    HeadlessShow show(0);
+    LogoOnlyShow show(0);
     EXPECT_EQ(show.frame(62), 0); // show time 62: the build runs at its end
     EXPECT_EQ(show.frame(62), 0); // 124: the logo callback is installed at its end
     EXPECT_GT(show.frame(62), 0); // 186: four logos
@@ -241,7 +235,7 @@ TEST(LogoInTheShow, FirstDrawnOnTheFrameAfterTheOneCrossing91Ms)
 
 TEST(LogoInTheShow, StartPastBothRowsBuildsAndStartsOnTheFirstFrame)
 {
-    HeadlessShow show(1000);
+    LogoOnlyShow show(1000);
     EXPECT_EQ(show.frame(0), 0);
     EXPECT_GT(show.frame(0), 0);
 }
@@ -263,7 +257,7 @@ TEST(LogoInTheShow, StepScriptsGiveTheirKnownFrames)
 TEST(LogoInTheShow, DISABLED_WriteLogoFrames)
 {
     const auto dir = test_support::make_temp_dir("logo_frames");
-    HeadlessShow show(0);
+    LogoOnlyShow show(0);
     for (int f = 1; f <= 400; ++f) {
         show.frame(62);
         if (f == 3 || f == 60 || f == 126 || f == 252 || f == 400)

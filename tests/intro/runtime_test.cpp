@@ -12,6 +12,7 @@
 #include "intro/palette.h"
 #include "intro/runtime.h"
 #include "tests/intro/colour_tables_once.h"
+#include "tests/intro/headless_show.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -32,26 +33,25 @@ int cursor_row()
 void frame_probe() { seen.frame_cursor.push_back(cursor_row()); }
 void overlay_probe() { seen.overlay_cursor.push_back(cursor_row()); }
 
-// Drives the intro as the host does, with one options record and one screen.
+// Drives the intro as the host does, through a fresh headless show per start.
 class Runtime : public ::testing::Test {
 protected:
     void SetUp() override { seen = {}; }
+    void TearDown() override { timeline_cursor = timeline; }  // a test may point it at rows of its own
 
+    // The screen starts as 7s, so that what the runtime leaves alone can be seen.
     void start(std::int32_t start_time, std::int32_t lightbeat = 0)
     {
-        options = {start_time, lightbeat};
-        intro_set_options(&options);
-        ::testing::internal::CaptureStderr();  // keep the start-up self-test out of the test log
-        intro_init();
-        (void)::testing::internal::GetCapturedStderr();
+        show = std::make_unique<HeadlessShow>(start_time, lightbeat);
+        screen = &show->screen();
         std::fill(std::begin(screen->pixel), std::end(screen->pixel), std::uint8_t{7});
     }
-    void frame(int ms) { intro_frame(screen.get(), &palette, ms); }
-    std::string screen_digest() const { return test_support::digest(screen->pixel); }
+    void frame(int ms) { show->frame(ms); }
+    std::string screen_digest() const { return show->screen_digest(); }
+    const rgb_palette& palette() const { return show->palette(); }
 
-    intro_options options{};
-    std::unique_ptr<screen_buffer> screen = std::make_unique<screen_buffer>();
-    rgb_palette palette{};
+    std::unique_ptr<HeadlessShow> show;
+    screen_buffer* screen = nullptr;  // the show's screen
 };
 
 TEST_F(Runtime, TimelineRowsRunAtTheEndOfTheFrameThatCrossesThem)
@@ -101,7 +101,6 @@ TEST_F(Runtime, RowsRunInTableOrderAndTheEndMarkNever)
     frame(1);
     EXPECT_EQ(seen.actions, "abcd");
     EXPECT_EQ(timeline_cursor, &rows[4]);
-    timeline_cursor = timeline;
 }
 
 TEST_F(Runtime, StartTimeAfterEveryRow)
@@ -118,7 +117,7 @@ TEST_F(Runtime, StartTimeAfterEveryRow)
     EXPECT_EQ(cursor_row(), 5);
     EXPECT_EQ(show_time, 1016);
     EXPECT_EQ(frame_ms, 16);
-    EXPECT_EQ(target_screen, screen.get());
+    EXPECT_EQ(target_screen, screen);
 }
 
 TEST_F(Runtime, NegativeStartTimeWaitsForTheClock)
@@ -145,26 +144,26 @@ TEST_F(Runtime, StepZeroRepeatsTheFrame)
     // (the logo's camera swing); from then on every paused frame is the same picture.
     frame(0);
     const std::string drawn = screen_digest();
-    const std::string colours = test_support::digest({&palette.rgb[0][0], 768});
+    const std::string colours = test_support::digest({&palette().rgb[0][0], 768});
     frame(0);
     EXPECT_EQ(show_time, time);
     EXPECT_EQ(frame_ms, 0);
     EXPECT_EQ(cursor_row(), row);
     EXPECT_EQ(seen.frame_cursor.size(), 3u);  // the slots ran again
     EXPECT_EQ(screen_digest(), drawn);
-    EXPECT_EQ(test_support::digest({&palette.rgb[0][0], 768}), colours);
+    EXPECT_EQ(test_support::digest({&palette().rgb[0][0], 768}), colours);
 }
 
 TEST_F(Runtime, PaletteIsWrittenEveryFrame)
 {
     start(-1);
     frame(1);  // show time 0
-    EXPECT_EQ(std::memcmp(&palette, &master_palette, sizeof palette), 0);
+    EXPECT_EQ(std::memcmp(&palette(), &master_palette, sizeof(rgb_palette)), 0);
     start(-1, 1);
     frame(1);  // show time 0 with the beat flash: all white
-    EXPECT_TRUE(std::all_of(&palette.rgb[0][0], &palette.rgb[0][0] + 768, [](std::uint8_t b) { return b == 255; }));
+    EXPECT_TRUE(std::all_of(&palette().rgb[0][0], &palette().rgb[0][0] + 768, [](std::uint8_t b) { return b == 255; }));
     frame(180);
-    EXPECT_EQ(std::memcmp(&palette, &master_palette, sizeof palette), 0);
+    EXPECT_EQ(std::memcmp(&palette(), &master_palette, sizeof(rgb_palette)), 0);
 }
 
 // Two overlapping triangles emitted near-first: the sort draws the far one first, so the near one shows.

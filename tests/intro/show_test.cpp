@@ -3,40 +3,15 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "intro/fixed_point.h"
 #include "intro/intro.h"
-#include "intro/logo_objects.h"
 #include "intro/palette.h"
+#include "tests/intro/headless_show.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-// One fresh show. intro_init rewinds the clock, timeline and slots; the random seed of the logo colours and
-// the camera swing are program-start state that it leaves alone, so a second show in one process resets them.
-class Show {
-public:
-    explicit Show(std::int32_t start_time) : options_{start_time, 0}
-    {
-        rand_seed = 0;
-        camera_swing = 0;
-        intro_set_options(&options_);
-        intro_init();
-    }
-
-    void frame(int ms) { intro_frame(&screen_, &palette_, ms); }
-    std::string screen_digest() const { return test_support::digest({screen_.pixel, sizeof screen_.pixel}); }
-    const screen_buffer& screen() const { return screen_; }
-    const rgb_palette& palette() const { return palette_; }
-
-private:
-    intro_options options_;
-    screen_buffer screen_{};  // zero: the runtime never clears it, so undrawn frames stay palette index 0
-    rgb_palette palette_{};
-};
 
 // The digests of the marked frames (1-based) and one digest over every frame's digest.
 struct show_digests {
@@ -47,7 +22,7 @@ struct show_digests {
 // Runs a show from start_time through the step script (repeated) for the given number of frames.
 show_digests run(std::int32_t start_time, const std::vector<int>& steps, int frames, const std::vector<int>& marks)
 {
-    Show show(start_time);
+    HeadlessShow show(start_time);
     show_digests out;
     std::string chain;
     for (int f = 1; f <= frames; ++f) {
@@ -90,7 +65,7 @@ TEST(Show, UnevenStepsGiveTheirKnownFrames)
 
 TEST(Show, StartAt1000DrawsNothingOnItsFirstFrameAndAllFromTheSecond)
 {
-    Show show(1000);
+    HeadlessShow show(1000);
     show.frame(62);  // every timeline row runs at the end of this frame, after drawing
     const std::uint8_t* pixels = show.screen().pixel;
     EXPECT_TRUE(std::all_of(pixels, pixels + screen_width * screen_height, [](std::uint8_t p) { return p == 0; }));
@@ -102,7 +77,7 @@ TEST(Show, StartAt1000DrawsNothingOnItsFirstFrameAndAllFromTheSecond)
 
 TEST(Show, StartAtMinus500WaitsForTheClockToPassOneMillisecond)
 {
-    Show show(-500);
+    HeadlessShow show(-500);
     for (int f = 0; f < 8; ++f)  // -438 .. -4: no row is due
         show.frame(62);
     EXPECT_EQ(show.screen_digest(), test_support::digest(std::vector<std::uint8_t>(screen_width * screen_height)));
@@ -118,7 +93,7 @@ TEST(Show, StartAtMinus500WaitsForTheClockToPassOneMillisecond)
 TEST(Show, DISABLED_WriteShowFrames)
 {
     const auto dir = test_support::make_temp_dir("show_frames");
-    Show show(0);
+    HeadlessShow show(0);
     for (int f = 1; f <= 660; ++f) {
         show.frame(62);
         if (f == 3 || f == 180 || f == 250 || f == 400 || f == 484 || f == 660)
