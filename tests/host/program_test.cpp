@@ -2,6 +2,7 @@
 #include "intro/intro.h"
 #include "png_reading.h"
 #include "program_running.h"
+#include "tests/support/song_render.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -99,11 +101,39 @@ TEST(Program, RunsSilentlyWithoutTheSoundLibraryAndWithoutADisplay)
     std::filesystem::remove_all(folder);
 }
 
-// Whether a raw 16-bit audio capture holds any sample that is not silence.
-bool has_sound(const std::filesystem::path& capture)
+// A raw capture of 16-bit stereo samples in the machine's order, as SDL's disk audio driver writes it.
+std::vector<std::int16_t> read_capture(const std::filesystem::path& capture)
 {
     const std::string bytes = file_text(capture);
-    return std::any_of(bytes.begin(), bytes.end(), [](char b) { return b != 0; });
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    if (!samples.empty())
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+bool is_silent(std::vector<std::int16_t>::const_iterator begin, std::vector<std::int16_t>::const_iterator end)
+{
+    return std::all_of(begin, end, [](std::int16_t sample) { return sample == 0; });
+}
+
+// What the device heard is, after some silence, exactly the module's render (asked for a voice chunk of
+// 11,024 bytes at a time, as the server does), until the music was stopped at the end and silence followed.
+void expect_heard_the_module(const std::vector<std::int16_t>& heard, const std::filesystem::path& module)
+{
+    const std::vector<std::int16_t> song = render_song(module.c_str(), 11024 / 4);
+    ASSERT_FALSE(song.empty());
+    const auto first_sound = [](const std::vector<std::int16_t>& samples) {
+        return std::find_if(samples.begin(), samples.end(), [](std::int16_t sample) { return sample != 0; }) -
+               samples.begin();
+    };
+    const auto start = first_sound(heard) - first_sound(song);
+    ASSERT_TRUE(start >= 0 && start % 2 == 0) << "no music was heard";
+    const auto heard_song = heard.begin() + start;
+    const auto compared = std::min<std::ptrdiff_t>(heard.end() - heard_song, std::ssize(song));
+    const auto matched = std::mismatch(heard_song, heard_song + compared, song.begin()).first - heard_song;
+    EXPECT_GE(matched, 2 * 44100 / 2) << "less than half a second of the module was heard as rendered";
+    EXPECT_TRUE(is_silent(heard_song + matched, heard.end()))
+        << "something else was heard after " << matched / 2 << " frames of the module";
 }
 
 TEST(Program, PlaysTheMusicOnlyWithTheSoundLibraryAndWhileNotDumping)
@@ -134,7 +164,11 @@ TEST(Program, PlaysTheMusicOnlyWithTheSoundLibraryAndWhileNotDumping)
         if (c.dumping)
             run.arguments.insert(run.arguments.end(), {"-savepng", (folder / "f").string()});
         ASSERT_EQ(run_child(run, 240), 0) << file_text(folder / "output.txt");
-        EXPECT_EQ(has_sound(capture), c.sound) << c.library_beside << c.dumping;
+        const std::vector<std::int16_t> heard = read_capture(capture);
+        if (c.sound)
+            expect_heard_the_module(heard, module);
+        else
+            EXPECT_TRUE(is_silent(heard.begin(), heard.end())) << c.library_beside << c.dumping;
         std::filesystem::remove_all(folder);
     }
 }

@@ -1,34 +1,10 @@
 // server_music_test.cpp -- a module played through the server comes out exactly as the module player renders it.
 #include "tests/sound/server/server_fixture.h"
-
-#include "sound/stdio_file.h"
-#include "sound/xm/xm_mixer.h"
-#include "sound/xm/xm_module.h"
+#include "tests/support/song_render.h"
 
 #include <algorithm>
 
 namespace {
-
-// What the module player renders for the whole song, in requests of one chunk as the voice makes them.
-std::vector<std::int16_t> render_song(const char* file)
-{
-    xm_set_file_callbacks(StdioOpen, StdioClose, StdioRead, StdioSeek, StdioTell);
-    xm_module* module = xm_load(file, nullptr);
-    EXPECT_NE(module, nullptr);
-    std::vector<std::int16_t> song;
-    if (module == nullptr)
-        return song;
-    xm_restart(module);
-    std::vector<std::int16_t> block(ServerTest::chunk_frames * 2);
-    for (;;) {
-        const std::int32_t frames = xm_render(module, block.data(), ServerTest::chunk_frames);
-        song.insert(song.end(), block.begin(), block.begin() + 2 * frames);
-        if (frames < static_cast<std::int32_t>(ServerTest::chunk_frames))
-            break;
-    }
-    xm_free(module);
-    return song;
-}
 
 // Plays until the stream's voice stops (or a bound), returning what was heard.
 std::vector<std::int16_t> play_until_stopped(AudioServer* server, SoundHandle music, std::size_t max_chunks)
@@ -44,7 +20,7 @@ std::vector<std::int16_t> play_until_stopped(AudioServer* server, SoundHandle mu
 
 TEST_F(ServerTest, ModuleIsHeardByteForByteAfterOneSilentChunkThenEndsAndReplays)
 {
-    const std::vector<std::int16_t> song = render_song(OZK_MUSIC_FILE);
+    const std::vector<std::int16_t> song = render_song(OZK_MUSIC_FILE, chunk_frames);
     ASSERT_GT(song.size(), 44100u * 2 * 30);
 
     const SoundHandle music = server->ops->OpenStream(server, OZK_MUSIC_FILE);
