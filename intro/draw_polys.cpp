@@ -10,13 +10,6 @@ namespace {
 constexpr std::int32_t half_width = screen_width / 2;    // centred columns run -160..159
 constexpr std::int32_t half_height = screen_height / 2;  // centred rows run -120..119
 
-// One edge's 16.16 column and its step per row; all arithmetic on it wraps at 32 bits.
-struct edge {
-    std::int32_t x = 0;     // 16.16 centred column at the current row
-    std::int32_t step = 0;  // 16.16 change per row
-    std::int32_t end = 0;   // row at which the edge ends (exclusive)
-};
-
 std::int32_t to_16_16(std::int32_t column)
 {
     return wrap_mul(column, 65536);
@@ -42,59 +35,67 @@ void draw_span(screen_buffer* screen, std::int32_t y, std::int32_t xl, std::int3
         row[col] = colour;
 }
 
-// Walks rows from y while both edges run; returns the row where one of them ends, or half_height when the
-// triangle has left the bottom of the screen. Rows above the screen are stepped over in one go with the
-// same wrapping sums that stepping one at a time gives.
-std::int32_t walk_rows(screen_buffer* screen, std::int32_t y, edge& left, edge& right, std::uint8_t colour)
+// The walk of one triangle: the two edges' 16.16 columns at row y, their slopes per row and the rows at which
+// they end (exclusive). All arithmetic on the columns wraps at 32 bits.
+struct triangle_walk {
+    std::int32_t y = 0;
+    std::int32_t xl = 0, dx1 = 0, left_end = 0;   // left edge, p0 to p2
+    std::int32_t xr = 0, dx2 = 0, right_end = 0;  // right edge, p0 to p1
+};
+
+// Walks rows while both edges run, up to the row where one of them ends or the bottom of the screen. Rows
+// above the screen are stepped over in one go with the same wrapping sums that stepping one at a time gives.
+void walk_rows(screen_buffer* screen, triangle_walk& w, std::uint8_t colour)
 {
-    const std::int32_t stop = std::min(left.end, right.end);
-    if (y < stop && y < -half_height) {
+    const std::int32_t stop = std::min(w.left_end, w.right_end);
+    if (w.y < stop && w.y < -half_height) {
         const std::int32_t target = std::min(stop, -half_height);
-        const auto skipped = static_cast<std::uint32_t>(static_cast<std::int64_t>(target) - y);
-        left.x = static_cast<std::int32_t>(static_cast<std::uint32_t>(left.x) + skipped * static_cast<std::uint32_t>(left.step));
-        right.x = static_cast<std::int32_t>(static_cast<std::uint32_t>(right.x) + skipped * static_cast<std::uint32_t>(right.step));
-        y = target;
+        const auto skipped = static_cast<std::uint32_t>(static_cast<std::int64_t>(target) - w.y);
+        w.xl = static_cast<std::int32_t>(static_cast<std::uint32_t>(w.xl) + skipped * static_cast<std::uint32_t>(w.dx1));
+        w.xr = static_cast<std::int32_t>(static_cast<std::uint32_t>(w.xr) + skipped * static_cast<std::uint32_t>(w.dx2));
+        w.y = target;
     }
-    for (; y < stop; ++y) {
-        if (y >= half_height)
-            return half_height;
-        draw_span(screen, y, left.x, right.x, colour);
-        left.x = wrap_add(left.x, left.step);
-        right.x = wrap_add(right.x, right.step);
+    for (; w.y < stop; ++w.y) {
+        if (w.y >= half_height)
+            return;
+        draw_span(screen, w.y, w.xl, w.xr, colour);
+        w.xl = wrap_add(w.xl, w.dx1);
+        w.xr = wrap_add(w.xr, w.dx2);
     }
-    return y;
 }
 
 void draw_triangle(screen_buffer* screen, const proj_vertex& p0, const proj_vertex& p1, const proj_vertex& p2,
                    std::uint8_t colour)
 {
-    std::int32_t y = p0.y;
-    edge left{to_16_16(p0.x), 0, p2.y};   // p0 to p2
-    edge right{to_16_16(p0.x), 0, p1.y};  // p0 to p1
-    if (left.end > y)
-        left.step = slope(left.x, p2.x, static_cast<std::int64_t>(left.end) - y);
-    if (right.end > y)
-        right.step = slope(right.x, p1.x, static_cast<std::int64_t>(right.end) - y);
+    triangle_walk w;
+    w.y = p0.y;
+    w.xl = w.xr = to_16_16(p0.x);
+    w.left_end = p2.y;
+    w.right_end = p1.y;
+    if (w.left_end > w.y)
+        w.dx1 = slope(w.xl, p2.x, static_cast<std::int64_t>(w.left_end) - w.y);
+    if (w.right_end > w.y)
+        w.dx2 = slope(w.xr, p1.x, static_cast<std::int64_t>(w.right_end) - w.y);
 
     // At most two passes: each switch restarts the edge that ended towards the other edge's end, which
     // lies below y, so the next stop has both edges ended. The tests compare with >= rather than = so that a
     // top vertex that is not the highest ends the walk instead of switching forever.
     for (;;) {
-        y = walk_rows(screen, y, left, right, colour);
-        if (y >= half_height)
+        walk_rows(screen, w, colour);
+        if (w.y >= half_height)
             return;
-        const bool right_ended = y >= right.end;
-        const bool left_ended = y >= left.end;
+        const bool right_ended = w.y >= w.right_end;
+        const bool left_ended = w.y >= w.left_end;
         if (right_ended && left_ended)
             return;
         if (right_ended) {
-            right.x = to_16_16(p1.x);
-            right.step = slope(right.x, p2.x, static_cast<std::int64_t>(left.end) - y);
-            right.end = left.end;
+            w.xr = to_16_16(p1.x);
+            w.dx2 = slope(w.xr, p2.x, static_cast<std::int64_t>(w.left_end) - w.y);
+            w.right_end = w.left_end;
         } else {
-            left.x = to_16_16(p2.x);
-            left.step = slope(left.x, p1.x, static_cast<std::int64_t>(right.end) - y);
-            left.end = right.end;
+            w.xl = to_16_16(p2.x);
+            w.dx1 = slope(w.xl, p1.x, static_cast<std::int64_t>(w.right_end) - w.y);
+            w.left_end = w.right_end;
         }
     }
 }
