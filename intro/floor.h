@@ -21,8 +21,8 @@ constexpr int floor_texel_offset(int column, int row)
     return (row >> 2) * 256 + column * 4 + (row & 3);
 }
 
-void draw_floor();
+void draw_floor();  // frame callback: writes all 76,800 pixels of target_screen as seen from camera_pos
 // Writes the 320 pixels of one screen row from one floor texture, starting at the 16.16 texel coordinates
 // (u, v) and stepping by (du, dv) per pixel; coordinates wrap modulo 64 texels, negative ones included.
 void draw_floor_row(std::uint8_t* row, const std::uint8_t* texture, std::uint32_t u, std::uint32_t v,
-                    std::uint32_t du, std::uint32_t dv);  // frame callback: writes all 76,800 pixels of target_screen from camera_pos
+                    std::uint32_t du, std::uint32_t dv);
