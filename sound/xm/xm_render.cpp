@@ -74,11 +74,14 @@ std::int32_t xm_render(xm_module* module, std::int16_t* destination, std::int32_
 {
     if (module == nullptr || destination == nullptr || frames <= 0 || module->tick_handler == nullptr)
         return 0;
-    // frames is positive and at most 2^31 - 1, so the byte count fits a 64-bit size with room to spare.
-    if (reserve_mix_buffer(static_cast<std::size_t>(frames) * bytes_per_frame))
+    // The mix buffer takes twice the destination's bytes: where a size is narrower than 64 bits a request the
+    // destination can hold may still be too large for one block, and is then rendered in pieces.
+    constexpr std::size_t largest_block = (SIZE_MAX - buffer_alignment) / bytes_per_frame;
+    if (static_cast<std::size_t>(frames) <= largest_block &&
+        reserve_mix_buffer(static_cast<std::size_t>(frames) * bytes_per_frame))
         return render_block(module, destination, frames);
 
-    // Out of memory for one block: render in pieces of the buffer there is, or silence when there is none.
+    // No block that large: render in pieces of the buffer there is, or silence when there is none.
     const std::int32_t piece = static_cast<std::int32_t>(mix_buffer_bytes / bytes_per_frame);
     if (piece <= 0) {
         std::memset(destination, 0, static_cast<std::size_t>(frames) * 2 * sizeof(std::int16_t));

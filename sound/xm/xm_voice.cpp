@@ -37,7 +37,8 @@ xm_voice* take_fresh_voice(xm_channel* channel, xm_module* module)
 void trigger(xm_channel* channel, xm_sample* sample, xm_module* module)
 {
     xm_voice* voice = take_fresh_voice(channel, module);
-    voice->sample = sample;
+    voice->sample = sample != nullptr ? sample : &xm_empty_sample;  // a missing sample is a silent note
+    sample = voice->sample;
     const std::uint64_t loop_end = std::uint64_t{sample->loop_start} + sample->loop_length;
     if (voice->start_offset < 0 || static_cast<std::uint64_t>(voice->start_offset) >= loop_end)
         voice->start_offset = 0;

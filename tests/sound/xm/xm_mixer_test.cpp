@@ -265,14 +265,16 @@ TEST(XmMixer, HostileVoicesStayInsideTheSample)
 
 TEST(XmMixer, EmptySampleStopsTheVoiceAtOnce)
 {
-    render_fixture f;
-    f.channel.flags = xm_flag_trigger | xm_flag_volume;
-    xm_update_voice(&f.channel, &xm_empty_sample, &f.module);
-    ASSERT_EQ(f.voices[0].sample, &xm_empty_sample);
-    const std::vector<float> out = mix(f, 10);
-    EXPECT_EQ(f.voices[0].sample, nullptr);
-    for (float v : out)
-        EXPECT_EQ(v, 0.0f);
+    for (xm_sample* sample : {&xm_empty_sample, static_cast<xm_sample*>(nullptr)}) {
+        render_fixture f;
+        f.channel.flags = xm_flag_trigger | xm_flag_volume;
+        xm_update_voice(&f.channel, sample, &f.module);
+        ASSERT_EQ(f.voices[0].sample, &xm_empty_sample) << "a missing sample plays as the empty one";
+        const std::vector<float> out = mix(f, 10);
+        EXPECT_EQ(f.voices[0].sample, nullptr);
+        for (float v : out)
+            EXPECT_EQ(v, 0.0f);
+    }
 }
 
 TEST(XmConversion, RoundsToEvenAndSaturates)
