@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,8 @@ TEST(Show, StartAt1000DrawsNothingOnItsFirstFrameAndAllFromTheSecond)
     show.frame(62);  // every timeline row runs at the end of this frame, after drawing
     const std::uint8_t* pixels = show.screen().pixel;
     EXPECT_TRUE(std::all_of(pixels, pixels + screen_width * screen_height, [](std::uint8_t p) { return p == 0; }));
-    EXPECT_EQ(show.palette().rgb[palette_black][0], 0);  // the palette is written all the same
+    // The palette is written all the same (the harness's starts as zeros, which white at index 0 is not).
+    EXPECT_EQ(std::memcmp(&show.palette(), &master_palette, sizeof(rgb_palette)), 0);
     const show_digests d = run(1000, {62}, 100, {2, 100});
     EXPECT_EQ(d.marked, std::vector<std::string>({"cc9e8d1e1d7cce30", "211e7df99e7b42b7"}));
     EXPECT_EQ(d.every_frame, "187812e79ba5d6c0");
