@@ -141,7 +141,7 @@ private:
 
     // Register file. D0-D7 then A0-A7 form one array, so index fields address both kinds directly.
     std::uint32_t pc = 0;            // VM address of the next opcode word
-    bool stopped = true;             // no run in progress (the spec's null PC)
+    bool stopped = true;             // no run in progress (a run ends by returning to address 0)
     double fpreg[8] = {};            // FP0-FP7, IEEE 64-bit
     std::uint32_t regs[16] = {};     // D0-D7, A0-A7 (VM addresses); A7 is the stack pointer
     std::uint8_t* mem = nullptr;     // the VM memory, owned; big-endian contents

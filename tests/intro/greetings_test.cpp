@@ -46,12 +46,13 @@ int changed_pixels(const screen_buffer& screen, std::uint8_t from)
 
 class Greetings : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { build_colour_tables_once(); }
+    // Every test starts from a fresh overlay: others move the wobble phase and the canvas.
+    void SetUp() override
     {
-        build_colour_tables_once();
         greetings_init();
+        clear_whole_canvas();
     }
-    void SetUp() override { clear_whole_canvas(); }
 };
 
 } // namespace
