@@ -44,12 +44,13 @@ void set_envelope_position(xm_channel* channel, const xm_instrument* instrument,
     }
     std::int32_t x0 = points[2 * j], y0 = points[2 * j + 1];
     std::int32_t x1 = points[2 * (j + 1)], y1 = points[2 * (j + 1) + 1];
+    // A position before the first point (a first point placed late) starts at that point: extrapolating
+    // backwards would leave 0..64 and keep sliding for every tick until the point is reached.
+    std::int32_t tick = std::max<std::int32_t>(position, x0);
     envelope.finished = 0;
-    envelope.tick = position;
+    envelope.tick = tick;
     envelope.slope_q16 = x1 == x0 ? 0 : (y1 - y0) * 65536 / (x1 - x0);
-    // A position before the first point would extrapolate below 0 or above 64: keep the value in range.
-    std::int64_t value = std::int64_t{position - x0} * envelope.slope_q16 + std::int64_t{y0} * 65536;
-    envelope.value_q16 = static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, highest_volume * 65536));
+    envelope.value_q16 = (tick - x0) * envelope.slope_q16 + y0 * 65536;
     envelope.next_point = j + 1;
     envelope.value = envelope.value_q16 >> 16;
 }

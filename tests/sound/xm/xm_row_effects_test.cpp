@@ -270,6 +270,27 @@ TEST(XmRowEffects, EnvelopePositionPlacesTheVolumeEnvelope)
     }
 }
 
+TEST(XmRowEffects, EnvelopePositionBeforeTheFirstPointStartsThere)
+{
+    module m = two_instruments();
+    envelope& e = m.instruments[0].volume;
+    e.points = {{10, 64}, {20, 0}};
+    e.type = 1;
+    at(m, 0) = {49, 1, 0, 21, 5};
+    played p = play(m, 1);
+    const xm_envelope_state& s = p.channel(0).volume_envelope;
+    EXPECT_EQ(s.tick, 10);
+    EXPECT_EQ(s.value, 64);
+    EXPECT_EQ(s.next_point, 1);
+    for (int t = 0; t < 40; ++t) {
+        xm_tick(p.module.get());
+        ASSERT_GE(s.value_q16, 0);
+        ASSERT_LE(s.value_q16, 64 << 16);
+    }
+    EXPECT_EQ(s.value, 0);
+    EXPECT_TRUE(s.finished);
+}
+
 TEST(XmRowEffects, MemoriesOfTheTickEffects)
 {
     module m = two_instruments();
