@@ -123,6 +123,17 @@ TEST(XmSequencer, SpeedAndBpmEffects)
     EXPECT_EQ(rows, (std::vector<row_start>{{0, 4, false}, {0, 5, false}, {0, 6, false}, {0, 7, true}}));
 }
 
+TEST(XmSequencer, HeaderTempoZeroPlaysARowPerTick)
+{
+    module m = sequence_module(1, {3});
+    m.tempo = 0;
+    auto loaded = start(m);
+    int ticks = 0;
+    std::vector<row_start> rows = play_rows(loaded.get(), 4, &ticks);
+    EXPECT_EQ(ticks, 4);
+    EXPECT_EQ(rows, (std::vector<row_start>{{0, 0, false}, {0, 1, false}, {0, 2, true}, {0, 0, false}}));
+}
+
 TEST(XmSequencer, SongEndIsReportedOncePerPassAndPlayContinuesAtTheRestartPosition)
 {
     module m = sequence_module(1, {2, 2, 2});
