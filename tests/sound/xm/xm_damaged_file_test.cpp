@@ -2,6 +2,7 @@
 // refused, and whatever loads plays without a fault.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -86,7 +87,7 @@ TEST(XmDamagedFiles, LoadConsistentlyOrAreRefusedAndPlayCleanly)
         std::vector<std::uint8_t> bytes = whole;
         int changes = 1 + static_cast<int>(random() % 8);
         for (int i = 0; i < changes; ++i) {
-            std::size_t span = random() % 2 ? front_bytes : bytes.size();
+            std::size_t span = random() % 2 ? std::min(front_bytes, bytes.size()) : bytes.size();
             bytes[random() % span] = static_cast<std::uint8_t>(random());
         }
         if (random() % 4 == 0)
