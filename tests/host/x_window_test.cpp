@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -62,12 +63,33 @@ std::uint8_t srgb_of(std::uint8_t component)
     return std::uint8_t(std::lround(e * 255.0));
 }
 
-// An X server of our own on a free display, ended with the test.
+// An X server of our own on a free display, ended with the test. Servers starting at the same moment can race
+// for one display and lose it after announcing it, so a server that dies at once is started again.
 struct virtual_display {
     pid_t server = -1;
     std::string name;  // ":N"
 
     explicit virtual_display(const std::filesystem::path& xvfb)
+    {
+        for (int attempt = 0; attempt < 5 && name.empty(); ++attempt) {
+            start(xvfb);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (server > 0 && waitpid(server, nullptr, WNOHANG) != 0) {
+                server = -1;
+                name.clear();
+            }
+        }
+    }
+    ~virtual_display()
+    {
+        if (server > 0) {
+            kill(server, SIGTERM);
+            wait_child(server, 10);
+        }
+    }
+
+private:
+    void start(const std::filesystem::path& xvfb)
     {
         int pipe_fds[2];
         if (pipe(pipe_fds) != 0)
@@ -86,12 +108,10 @@ struct virtual_display {
         close(pipe_fds[0]);
         if (got > 0)
             name = ":" + std::to_string(std::atoi(text));
-    }
-    ~virtual_display()
-    {
-        if (server > 0) {
+        else if (server > 0) {
             kill(server, SIGTERM);
             wait_child(server, 10);
+            server = -1;
         }
     }
 };
