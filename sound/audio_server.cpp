@@ -64,7 +64,8 @@ SoundResult Play(AudioServer* server, SoundHandle handle)
 }
 
 // Silences every clone of the source, then destroys it. A clone outlives its sample until its buffer stops:
-// muted, it reads nothing more, and it no longer names the freed sample as its origin.
+// muted, it reads nothing more, and it no longer names the freed sample as its origin. The source itself,
+// still attached when it was played as a stream and freed as a sample, is detached: no voice keeps it.
 void destroy_source(SoundHandle handle)
 {
     SoundSource* source = unregister_sound(handle);
@@ -73,7 +74,10 @@ void destroy_source(SoundHandle handle)
     for (VoiceSlot& slot : g_VoiceSlots) {
         if (slot.voice != nullptr && slot.voice->sound != nullptr && slot.voice->sound->origin == source) {
             slot.voice->Mute();
-            slot.voice->sound->origin = slot.voice->sound;
+            if (slot.voice->sound == source)
+                slot.voice->sound = nullptr;
+            else
+                slot.voice->sound->origin = slot.voice->sound;
         }
     }
     delete source;
@@ -111,8 +115,12 @@ SoundHandle OpenStream(AudioServer*, const char* fileName)
     return fileName != nullptr ? open_source(fileName, nullptr, false) : 0;
 }
 
+// Called directly, not only by Release: the process-wide pointer must not outlive the object.
 void DeletingDestructor(AudioServer* server, std::uint32_t flags)
 {
+    Guard guard(server_lock());
+    if (g_Server == server)
+        g_Server = nullptr;
     if (flags & 1)
         delete server;
 }
@@ -120,10 +128,7 @@ void DeletingDestructor(AudioServer* server, std::uint32_t flags)
 void Release(AudioServer* server)
 {
     Shutdown();
-    Guard guard(server_lock());
-    if (g_Server == server)
-        g_Server = nullptr;
-    server->ops->DeletingDestructor(server, 1);
+    server->ops->DeletingDestructor(server, 1);  // forgets the process-wide server too
 }
 
 std::uint32_t InitOperation(AudioServer*, std::uint32_t rate)

@@ -17,11 +17,14 @@ IDirectSound8* g_DirectSound = nullptr;
 
 namespace {
 
-std::jthread g_PlaybackThread;               // the running playback thread, if any
-std::thread::id g_PlaybackThreadId;          // its id; default when none runs
-std::mutex g_wakeLock;                       // with g_wake, the thread's sleep, cut short by a stop request
+std::mutex g_wakeLock;  // with g_wake, the thread's sleep, cut short by a stop request
 std::condition_variable_any g_wake;
-bool g_teardownPending = false;  // the engine was ended from inside a pass; the pass tears it down at its end
+std::mutex g_lifecycleLock;        // one caller at a time starts or ends the engine (never taken by the thread)
+bool g_teardownPending = false;    // a callback ended the engine during a pass; the pass ends it afterwards
+thread_local bool t_onPlaybackThread = false;  // the engine can't be ended or restarted from its own thread
+// Declared after everything its passes use, so that those outlive it when the library unloads.
+std::jthread g_PlaybackThread;     // the running playback thread, if any
+std::thread::id g_PlaybackThreadId; // its id; default when none runs
 
 void destroy_voice_and_clone(VoiceSlot& slot)
 {
@@ -55,9 +58,10 @@ void raise_priority()
 }
 
 // Every 20 ms a pass over the voices; a stop request, even one made before the first pass, ends the thread
-// after its next pass.
+// after its next pass, and so does a callback that ended the engine.
 void PlaybackThreadProc(std::stop_token stop)
 {
+    t_onPlaybackThread = true;
     raise_priority();
     for (bool last = false; !last;) {
         {
@@ -65,33 +69,41 @@ void PlaybackThreadProc(std::stop_token stop)
             g_wake.wait_for(sleep, stop, std::chrono::milliseconds(20), [] { return false; });
         }
         last = stop.stop_requested();
+        std::lock_guard guard(server_lock());
         playback_pass();
+        if (g_teardownPending) {
+            g_teardownPending = false;
+            destroy_engine();
+            last = true;
+        }
         last = last || stop.stop_requested();
     }
-    std::lock_guard guard(server_lock());
-    if (g_teardownPending) {
-        g_teardownPending = false;
-        destroy_engine();
-    }
 }
 
-void stop_playback_thread()
+// Joins the thread (without the server lock: its last pass needs it), then ends the engine; lifecycle lock held.
+void end_engine()
 {
-    if (!g_PlaybackThread.joinable())
-        return;
-    g_PlaybackThread.request_stop();
-    g_PlaybackThread.join();  // without the server lock: the thread's last pass needs it
-    g_PlaybackThreadId = {};
+    if (g_PlaybackThread.joinable()) {
+        g_PlaybackThread.request_stop();
+        g_PlaybackThread.join();
+        g_PlaybackThreadId = {};
+    }
+    std::lock_guard guard(server_lock());
+    destroy_engine();
 }
 
-bool on_playback_thread() { return g_PlaybackThread.joinable() && std::this_thread::get_id() == g_PlaybackThreadId; }
+// Ends a running engine when the library is unloaded or the process exits without Release.
+struct engine_unload_guard {
+    ~engine_unload_guard() { Shutdown(); }
+} g_unloadGuard;
 
 } // namespace
 
 std::recursive_mutex& server_lock()
 {
-    static std::recursive_mutex lock;
-    return lock;
+    // Never destroyed: the engine may still be ended while the library unloads.
+    static auto* lock = new std::recursive_mutex;
+    return *lock;
 }
 
 void playback_pass()
@@ -118,27 +130,24 @@ void playback_pass()
 
 void Shutdown()
 {
-    if (on_playback_thread()) {
+    if (t_onPlaybackThread) {
         // Called from a synthesis callback: the thread can't wait for itself, and the voice it is filling must
-        // outlive the call. The pass ends the engine once it is done, and the thread then ends.
+        // outlive the call. The pass ends the engine once it is done, and the thread then ends; the next Init
+        // or Release joins it.
         std::lock_guard guard(server_lock());
         g_teardownPending = true;
-        g_PlaybackThread.request_stop();
-        g_PlaybackThread.detach();
-        g_PlaybackThreadId = {};
         return;
     }
-    stop_playback_thread();
-    std::lock_guard guard(server_lock());
-    g_teardownPending = false;  // a detached thread's pending teardown is done here instead
-    destroy_engine();
+    std::lock_guard lifecycle(g_lifecycleLock);
+    end_engine();
 }
 
 std::uint32_t Init(std::uint32_t rate)
 {
-    if (on_playback_thread())
+    if (t_onPlaybackThread)
         return 0;  // a synthesis callback can't restart the engine that is running it
-    Shutdown();
+    std::lock_guard lifecycle(g_lifecycleLock);
+    end_engine();
     std::lock_guard guard(server_lock());
     xm_set_file_callbacks(StdioOpen, StdioClose, StdioRead, StdioSeek, StdioTell);
     if (FAILED(DirectSoundCreate8(nullptr, &g_DirectSound, nullptr))) {

@@ -221,8 +221,9 @@ HRESULT StreamingVoice::Refill(int loop)
         if (FAILED(filled))
             return filled;
         // The sound began one chunk into the buffer (Restart leaves chunk 0 silent), so it has all been heard
-        // once the cursor has moved that chunk plus every byte taken.
-        if (stopping && bytesPlayed >= bytesTaken + chunkBytes)
+        // once the cursor has moved that chunk plus every byte taken. The counts wrap after 4 GiB (hours of
+        // sound), so they are compared by their difference, which stays small.
+        if (stopping && static_cast<std::int32_t>(bytesPlayed - bytesTaken - chunkBytes) >= 0)
             buffer->Stop();
         writeOffset = (writeOffset + chunkBytes) % bufferBytes;
     }

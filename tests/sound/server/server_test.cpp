@@ -6,6 +6,10 @@
 #include "tests/sound/sources/sound_fixtures.h"
 #include "tests/support/test_support.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 
 void steady_synth(std::int16_t* frames, std::int32_t count)
 {
@@ -31,6 +35,34 @@ TEST(ServerLife, OneServerPerProcessUntilReleased)
     AudioServer* second = CreateSoundServer();
     ASSERT_NE(second, nullptr);
     second->ops->Release(second);
+}
+
+TEST(ServerLife, DestructorCalledDirectlyForgetsTheServer)
+{
+    AudioServer* first = CreateSoundServer();
+    first->ops->DeletingDestructor(first, 1);
+    AudioServer* second = CreateSoundServer();  // a new object, not the freed one
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->ops->IsPlaying(second, 0), 0u);
+    second->ops->Release(second);
+}
+
+// A program may end without Release: the library's unloading ends the thread and the device in order.
+TEST(ServerLife, ProcessMayExitWhileTheEngineRuns)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            dsound_test::use_manual_clock(true);
+            AudioServer* server = CreateSoundServer();
+            server->ops->Init(server, 44100);
+            const SoundHandle stream = server->ops->CreateSynthStream(server, steady_synth, 0);
+            server->ops->Play(server, stream);
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            server->ops->FreeStream(server, stream);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ServerTest, InitMakesThirtyTwoVoicesOfSixteenChunks)
@@ -113,6 +145,38 @@ TEST_F(ServerTest, SamplesPlayAsClonesAddressedByTag)
         play(chunk_frames / 2);
     for (const VoiceSlot& slot : g_VoiceSlots)
         EXPECT_EQ(slot.voice->sound, nullptr);
+    std::filesystem::remove_all(folder);
+}
+
+// FreeSample on a source that plays as a stream (a stream, or a sample given to Play) detaches it, so no
+// voice keeps a destroyed source.
+TEST_F(ServerTest, SourceFreedAsASampleWhilePlayingAsAStreamIsDetached)
+{
+    const SoundHandle freed = server->ops->CreateSynthStream(server, steady_synth, 0);
+    server->ops->Play(server, freed);
+    server->ops->FreeSample(server, freed);
+    EXPECT_EQ(g_VoiceSlots[0].voice->sound, nullptr);
+    const SoundHandle other = server->ops->CreateSynthStream(server, steady_synth, 0);
+    server->ops->Play(server, other);
+    EXPECT_EQ(g_VoiceSlots[0].voice->sound, find_sound(other));
+    play(chunk_frames);
+    EXPECT_EQ(server->ops->IsPlaying(server, other), 1u);
+    server->ops->FreeStream(server, other);
+}
+
+// Clones belong to the library: one still attached when the engine ends goes with its voice (the leak
+// check at exit sees it otherwise).
+TEST_F(ServerTest, ClonesStillAttachedWhenTheEngineEndsAreDestroyed)
+{
+    const auto folder = test_support::make_temp_dir("server-clone-end");
+    const auto file = folder / "blip.wav";
+    sound_fixtures::write_file(file, sound_fixtures::pcm_wave(sound_fixtures::counting(16000)));
+    const SoundHandle sample = server->ops->LoadSample(server, file.c_str());
+    server->ops->PlaySample(server, sample, 0, 64);
+    server->ops->PlaySample(server, sample, 3, 64);
+    server->ops->FreeSample(server, sample);  // muted, still attached until their buffers stop
+    ASSERT_NE(g_VoiceSlots[1].voice->sound, nullptr);
+    ASSERT_EQ(server->ops->Init(server, 44100), 1u);
     std::filesystem::remove_all(folder);
 }
 

@@ -152,21 +152,27 @@ TEST_F(ShortSoundTest, LoopedSoundShorterThanAChunkRewindsWithinTheChunk)
 
 TEST_F(ShortSoundTest, UnloopedSoundStopsOnlyOnceEverythingTakenHasPlayed)
 {
-    start(clone);
-    voice->Refill(0);
-    EXPECT_EQ(voice->stopping, 1u);
-    EXPECT_EQ(voice->bytesTaken, 20u);
-    std::vector<std::int16_t> heard;
-    for (int i = 0; i < 4 && voice->IsBufferPlaying(); ++i) {
-        play_chunk();
-        auto more = dsound_test::take_capture();
-        heard.insert(heard.end(), more.begin(), more.end());
+    // The byte counts as they start, and as they stand hours into a long sound, where they are about to wrap
+    // past 4 GiB (the taken count first).
+    for (std::uint32_t hours_in : {0u, 0xFFFFFFBAu}) {
+        start(clone);
+        voice->Refill(0);
+        EXPECT_EQ(voice->stopping, 1u);
+        EXPECT_EQ(voice->bytesTaken, 20u);
+        voice->bytesTaken += hours_in;
+        voice->bytesPlayed += hours_in;
+        std::vector<std::int16_t> heard;
+        for (int i = 0; i < 4 && voice->IsBufferPlaying(); ++i) {
+            play_chunk();
+            auto more = dsound_test::take_capture();
+            heard.insert(heard.end(), more.begin(), more.end());
+        }
+        EXPECT_FALSE(voice->IsBufferPlaying());
+        // The whole sound was heard after the leading silent chunk: no tail is cut.
+        ASSERT_GE(heard.size(), (frames_per_chunk + 5) * 2) << hours_in;
+        for (int frame = 0; frame < 5; ++frame)
+            EXPECT_EQ(heard[2 * (frames_per_chunk + frame)], frame + 1) << hours_in;
     }
-    EXPECT_FALSE(voice->IsBufferPlaying());
-    // The whole sound was heard after the leading silent chunk: no tail is cut.
-    ASSERT_GE(heard.size(), (frames_per_chunk + 5) * 2);
-    for (int frame = 0; frame < 5; ++frame)
-        EXPECT_EQ(heard[2 * (frames_per_chunk + frame)], frame + 1);
 }
 
 TEST_F(ShortSoundTest, LoopedSoundThatYieldsNothingAfterItsRewindEnds)
