@@ -19,6 +19,14 @@ void steady_synth(std::int16_t* frames, std::int32_t count)
 
 namespace {
 
+// A sample of 16,000 counting bytes, loaded from a WAVE file written into folder.
+SoundHandle load_counting_sample(AudioServer* server, const std::filesystem::path& folder)
+{
+    const auto file = folder / "blip.wav";
+    sound_fixtures::write_file(file, sound_fixtures::pcm_wave(sound_fixtures::counting(16000)));
+    return server->ops->LoadSample(server, file.c_str());
+}
+
 int voices_made()
 {
     int made = 0;
@@ -118,9 +126,7 @@ TEST_F(ServerTest, PlayWithEveryVoiceBusyPlaysNothing)
 TEST_F(ServerTest, SamplesPlayAsClonesAddressedByTag)
 {
     const auto folder = test_support::make_temp_dir("server-sample");
-    const auto file = folder / "blip.wav";
-    sound_fixtures::write_file(file, sound_fixtures::pcm_wave(sound_fixtures::counting(16000)));
-    const SoundHandle sample = server->ops->LoadSample(server, file.c_str());
+    const SoundHandle sample = load_counting_sample(server, folder);
     ASSERT_NE(sample, 0u);
 
     server->ops->PlaySample(server, sample, 7, 64);
@@ -169,9 +175,7 @@ TEST_F(ServerTest, SourceFreedAsASampleWhilePlayingAsAStreamIsDetached)
 TEST_F(ServerTest, ClonesStillAttachedWhenTheEngineEndsAreDestroyed)
 {
     const auto folder = test_support::make_temp_dir("server-clone-end");
-    const auto file = folder / "blip.wav";
-    sound_fixtures::write_file(file, sound_fixtures::pcm_wave(sound_fixtures::counting(16000)));
-    const SoundHandle sample = server->ops->LoadSample(server, file.c_str());
+    const SoundHandle sample = load_counting_sample(server, folder);
     server->ops->PlaySample(server, sample, 0, 64);
     server->ops->PlaySample(server, sample, 3, 64);
     server->ops->FreeSample(server, sample);  // muted, still attached until their buffers stop
