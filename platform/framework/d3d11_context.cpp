@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 ID3D11DeviceContext::ID3D11DeviceContext(ID3D11Device* device) : device_(device), state_(new pipeline) {}
 
@@ -54,11 +55,13 @@ void ID3D11DeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* target, 
         const float v = std::clamp(colour[c], 0.0f, 1.0f);
         bytes[c] = srgb && c < 3 ? srgb_encode(v) : static_cast<std::uint8_t>(std::lround(v * 255.0f));
     }
-    for (UINT y = 0; y < texture.desc.Height; ++y) {
-        std::uint8_t* row = texture.memory.data() + std::size_t{y} * texture.row_pitch;
-        for (UINT x = 0; x < texture.desc.Width; ++x)
-            std::copy(bytes, bytes + 4, row + std::size_t{x} * 4);
-    }
+    // One row pixel by pixel, the others copied from it.
+    std::uint8_t* first = texture.memory.data();
+    const std::size_t row_bytes = std::size_t{texture.desc.Width} * 4;
+    for (std::size_t x = 0; x < row_bytes; x += 4)
+        std::memcpy(first + x, bytes, 4);
+    for (UINT y = 1; y < texture.desc.Height; ++y)
+        std::memcpy(first + std::size_t{y} * texture.row_pitch, first, row_bytes);
 }
 
 void ID3D11DeviceContext::ClearDepthStencilView(ID3D11DepthStencilView* depth, UINT flags, float value, std::uint8_t)

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "platform/framework/d3d11.h"
+#include "platform/framework/d3d11_draw_plan.h"
+
+#include <vector>
 
 // Holds one reference to a bound object; binding another releases the old one.
 template <typename T>
@@ -42,7 +45,13 @@ struct ID3D11DeviceContext::pipeline {
     bound_ref<ID3D11DepthStencilView> depth;
     D3D11_VIEWPORT viewport{};                      // pixels; width 0 until set
     float blend_factor[4] = {0, 0, 0, 0};
+    std::vector<sampling_plan> plans;               // of the textured triangles drawn lately, oldest first
 };
 
-// Rasterises count vertices from start as a triangle list with the pipeline's state into its target.
-void draw_triangle_list(const ID3D11DeviceContext::pipeline& state, UINT count, UINT start);
+// Rasterises count vertices from start as a triangle list with the pipeline's state into its target, keeping
+// the plans of textured triangles for their next draw.
+void draw_triangle_list(ID3D11DeviceContext::pipeline& state, UINT count, UINT start);
+
+// Whether draws reuse the plan of a textured triangle drawn before (the default). Off, every pixel goes through
+// the general rasteriser; the tests compare the two.
+void use_sampling_plans(bool enabled);

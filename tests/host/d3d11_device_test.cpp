@@ -1,5 +1,6 @@
 // d3d11_device_test.cpp -- the CPU device: shader compiling, object checks, and what a drawn quad writes.
 #include "platform/framework/d3d11.h"
+#include "platform/framework/d3d11_pipeline.h"
 #include "platform/framework/d3dcompiler.h"
 #include "platform/framework/srgb.h"
 
@@ -7,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -261,6 +263,32 @@ TEST(CpuDevice, BackFacesAreCulledAndEdgesSharedOnce)
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 64; ++x)
             ASSERT_EQ(scene.pixel(x, y)[0], srgb_encode(128.0f / 255.0f)) << x << "," << y;
+}
+
+// A quad drawn again reuses the samples of its first draw; frame for frame it must write what the general
+// rasteriser writes, over a back buffer that blending reads, with opaque and translucent texels.
+TEST(CpuDevice, RepeatedQuadsMatchTheGeneralRasteriser)
+{
+    const auto frames = [](UINT width, UINT height, bool reuse) {
+        use_sampling_plans(reuse);
+        quad_scene scene(width, height);
+        std::vector<std::uint8_t> bytes;
+        for (int frame = 0; frame < 3; ++frame) {
+            scene.fill_texture([frame](int x, int y) {
+                const int alpha = (x * y + frame) % 7 == 0 ? (x * 13 + y) & 255 : 255;
+                return rgba((x * 7 + y + frame) & 255, (x ^ y) & 255, (x * y) & 255, alpha);
+            });
+            const float clear[4] = {0.2f, 0.5f, 0.7f, 1.0f};
+            scene.context->ClearRenderTargetView(scene.chain->render_target(), clear);
+            scene.draw_full_quad();
+            for (UINT y = 0; y < height; ++y)
+                bytes.insert(bytes.end(), scene.pixel(0, int(y)), scene.pixel(0, int(y)) + width * 4);
+        }
+        use_sampling_plans(true);
+        return bytes;
+    };
+    for (const auto& [width, height] : {std::pair{640u, 480u}, {333u, 251u}, {1u, 1u}})
+        EXPECT_EQ(frames(width, height, true), frames(width, height, false)) << width << " x " << height;
 }
 
 TEST(CpuDevice, RefusesWhatItCannotDo)
