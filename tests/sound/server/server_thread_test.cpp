@@ -2,11 +2,14 @@
 // Its point is a ThreadSanitizer build: every shared thing must be touched only under the library's lock.
 #include "platform/dsound/dsound_test_clock.h"
 #include "sound/audio_server.h"
+#include "sound/server_engine.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -72,6 +75,54 @@ TEST(ServerThreads, ReleaseFromASynthesisCallbackDoesNotWaitForItself)
     next->ops->FreeStream(next, stream);
     next->ops->Release(next);
     dsound_test::use_manual_clock(false);
+}
+
+// Two callers restart the engine at once while a third plays: each start and end is one caller's at a time.
+TEST(ServerThreads, EngineRestartedFromTwoThreadsWhileAThirdPlays)
+{
+    dsound_test::use_manual_clock(true);
+    AudioServer* server = CreateSoundServer();
+    std::atomic<bool> done = false;
+    auto restart = [&](std::uint32_t rate) {
+        while (!done)
+            server->ops->Init(server, rate);
+    };
+    std::jthread first(restart, 44100u);
+    std::jthread second(restart, 22050u);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    while (std::chrono::steady_clock::now() < until) {
+        const SoundHandle stream = server->ops->CreateSynthStream(server, noise_synth, 0);
+        server->ops->Play(server, stream);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        server->ops->IsPlaying(server, stream);
+        server->ops->FreeStream(server, stream);
+    }
+    done = true;
+    first.join();
+    second.join();
+    server->ops->Release(server);
+    dsound_test::use_manual_clock(false);
+}
+
+// The real output: SDL's audio thread mixes the buffers under the device's own lock while the playback
+// thread refills them under the library's.
+TEST(ServerThreads, AudioDeviceThreadRacesNothingWithThePlaybackThread)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    AudioServer* server = CreateSoundServer();
+    ASSERT_EQ(server->ops->Init(server, 44100), 1u);
+    const SoundHandle stream = server->ops->CreateSynthStream(server, noise_synth, 0);
+    server->ops->Play(server, stream);
+    std::uint32_t played = 0;
+    for (int i = 0; i < 100 && played == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        server->ops->SetVolume(server, stream, static_cast<std::uint32_t>(i));
+        std::lock_guard guard(server_lock());
+        played = g_VoiceSlots[0].voice->bytesPlayed;  // the stream took the first voice
+    }
+    EXPECT_GT(played, 0u);  // the device pulled the mix, so its cursor moved
+    server->ops->FreeStream(server, stream);
+    server->ops->Release(server);
 }
 
 } // namespace
