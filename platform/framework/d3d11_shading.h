@@ -47,6 +47,8 @@ inline double clamp_position(double position)
 
 inline long long address(long long i, long long size, D3D11_TEXTURE_ADDRESS_MODE mode)
 {
+    if (i >= 0 && i < size)
+        return i;  // both modes leave it; spares the division
     if (mode == D3D11_TEXTURE_ADDRESS_CLAMP)
         return std::clamp(i, 0LL, size - 1);
     const long long r = i % size;
