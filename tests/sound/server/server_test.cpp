@@ -170,12 +170,18 @@ TEST_F(ServerTest, SourceFreedAsASampleWhilePlayingAsAStreamIsDetached)
     server->ops->FreeStream(server, other);
 }
 
-// Clones belong to the library: one still attached when the engine ends goes with its voice (the leak
-// check at exit sees it otherwise).
-TEST_F(ServerTest, ClonesStillAttachedWhenTheEngineEndsAreDestroyed)
+// Clones belong to the library: one whose buffer was lost (it no longer plays, so it counts as finished), or
+// one still attached when the engine ends, is destroyed (the leak check at exit sees it otherwise).
+TEST_F(ServerTest, ClonesOfALostBufferOrOutlivingTheEngineAreDestroyed)
 {
     const auto folder = test_support::make_temp_dir("server-clone-end");
     const SoundHandle sample = load_counting_sample(server, folder);
+    server->ops->PlaySample(server, sample, 3, 64);
+    dsound_test::lose_buffers(1000);
+    playback_pass();
+    EXPECT_EQ(g_VoiceSlots[0].voice->sound, nullptr);
+
+    ASSERT_EQ(server->ops->Init(server, 44100), 1u);
     server->ops->PlaySample(server, sample, 0, 64);
     server->ops->PlaySample(server, sample, 3, 64);
     server->ops->FreeSample(server, sample);  // muted, still attached until their buffers stop
