@@ -10,9 +10,11 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -53,6 +55,7 @@ struct framework_state {
     int frames = 0;                  // frames rendered so far
     frame_clock clock;
     bool present_failed = false;     // the present failure has been reported once
+    std::chrono::steady_clock::time_point next_refresh;  // when the next frame may be shown
 };
 
 framework_state g_framework;
@@ -159,6 +162,25 @@ void present()
     back_buffer->Release();
 }
 
+// Waits for the display's next refresh, as a swap chain presenting with a sync interval of one does, so the
+// program draws no frames that nobody sees. A frame that comes later than a whole refresh starts the count
+// afresh rather than hurrying the next frames to catch up.
+void wait_for_refresh()
+{
+    if (!g_framework.switches.vsync)
+        return;
+    SDL_DisplayMode mode{};
+    const bool known = g_framework.window != nullptr && SDL_GetWindowDisplayMode(g_framework.window, &mode) == 0 &&
+                       mode.refresh_rate > 0;
+    const std::chrono::duration<double> refresh(1.0 / (known ? mode.refresh_rate : 60));
+    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(refresh);
+    const auto now = std::chrono::steady_clock::now();
+    if (g_framework.next_refresh + period < now)
+        g_framework.next_refresh = now;
+    g_framework.next_refresh += period;
+    std::this_thread::sleep_until(g_framework.next_refresh);
+}
+
 void run_frame()
 {
     const float elapsed = g_framework.clock.next_elapsed(SDL_GetPerformanceCounter(), SDL_GetPerformanceFrequency(),
@@ -169,6 +191,7 @@ void run_frame()
     if (g_framework.frame_render.callback != nullptr)
         g_framework.frame_render.callback(g_framework.device, g_framework.context, time, elapsed, g_framework.frame_render.user);
     present();
+    wait_for_refresh();
     ++g_framework.frames;
     if (g_framework.switches.quit_after_frame > 0 && g_framework.frames >= g_framework.switches.quit_after_frame)
         g_framework.closed = true;

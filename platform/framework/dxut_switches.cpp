@@ -10,7 +10,7 @@ namespace {
 
 // Switches accepted and ignored: this framework has one adapter, one output and one kind of device.
 constexpr std::wstring_view accepted_only[] = {L"forcefeaturelevel", L"forceapi", L"adapter", L"output", L"forcehal",
-                                               L"screenshotexit", L"forceref", L"forcevsync", L"relaunchmce", L"automation"};
+                                               L"screenshotexit", L"forceref", L"relaunchmce", L"automation"};
 
 bool same_name(std::wstring_view a, std::wstring_view b)
 {
@@ -82,6 +82,9 @@ dxut_switches parse_dxut_switches(const std::vector<std::wstring>& words, std::v
             found.no_error_msgboxes = true;
         } else if (same_name(name, L"nostats")) {
             found.no_stats = true;
+        } else if (same_name(name, L"forcevsync")) {
+            const auto n = number();
+            found.vsync = !n || *n != 0;
         } else {
             known = false;
             for (const std::wstring_view accepted : accepted_only)

@@ -14,6 +14,7 @@ struct dxut_switches {
     int quit_after_frame = 0;                  // close the window after this frame (counted from 1); 0: never
     bool no_error_msgboxes = false;            // failures go to the debugger output only
     bool no_stats = false;                     // accepted; there are no statistics to show
+    bool vsync = true;                         // "forcevsync:0" turns off the wait for the display's refresh
 };
 
 // Reads the switches among words ("-name" or "/name", optionally ":value", names without regard to case);

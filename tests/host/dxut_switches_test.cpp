@@ -12,7 +12,8 @@ TEST(DxutSwitches, ReadsItsOwnSwitchesAndReportsTheOthers)
     const auto s = parse_dxut_switches({L"-savepng", L"frames/f", L"/WIDTH:800", L"-height:600", L"-startx:10",
                                         L"-starty:-20", L"-constantframetime:0.05", L"-quitafterframe:100",
                                         L"-noerrormsgboxes", L"-nostats", L"-windowed", L"-forceref", L"-adapter:1",
-                                        L"-startattime", L"5000", L"-lightbeat", L"/savepng", L"--savepng", L"-width"},
+                                        L"-startattime", L"5000", L"-lightbeat", L"/savepng", L"--savepng", L"-width",
+                                        L"-forcevsync:0"},
                                        &unrecognized);
     EXPECT_EQ(s.width, 800);
     EXPECT_EQ(s.height, 600);
@@ -24,6 +25,7 @@ TEST(DxutSwitches, ReadsItsOwnSwitchesAndReportsTheOthers)
     EXPECT_TRUE(s.no_stats);
     EXPECT_TRUE(s.windowed);
     EXPECT_FALSE(s.fullscreen);
+    EXPECT_FALSE(s.vsync);
     EXPECT_EQ(unrecognized, (std::vector<std::wstring>{L"-savepng", L"-startattime", L"-lightbeat", L"/savepng", L"--savepng"}));
 }
 
@@ -35,6 +37,7 @@ TEST(DxutSwitches, ValuesOutOfRangeOrMissingLeaveTheDefaults)
     EXPECT_FALSE(s.height.has_value());
     EXPECT_EQ(s.quit_after_frame, 0);
     EXPECT_TRUE(s.constant_frame_time.has_value());  // without a value: a default frame time
+    EXPECT_TRUE(s.vsync);
 }
 
 TEST(FrameClock, ElapsedIsNeverNegativeAndZeroWhileStopped)

@@ -157,7 +157,8 @@ TEST(Program, PlaysTheMusicOnlyWithTheSoundLibraryAndWhileNotDumping)
             std::filesystem::copy_file(OZK_PROGRAM, program);
         }
         const auto capture = folder / "audio.raw";
-        child_command run{{program.string(), "-quitafterframe:20"}, folder,
+        // Frames wait for the display's refresh, so 120 frames last two seconds at least.
+        child_command run{{program.string(), "-quitafterframe:120"}, folder,
                           {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string(),
                            "DISPLAY", "WAYLAND_DISPLAY"},
                           folder / "output.txt"};
