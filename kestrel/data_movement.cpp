@@ -27,10 +27,7 @@ void kestrel::op_move(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) 
     const std::uint32_t value = read_operand(size << 6 | bits_5_0(lo));
     budget -= ea_cycles[bits_5_0(lo)];
     // The source's (An)+ step happens now, so a destination on the same register sees it.
-    if (postinc_code != 0) {
-        areg(postinc_reg) += size_step[size];
-        postinc_code = 0;
-    }
+    if (postinc_code != 0) apply_postinc();
     budget -= 4;
     if (dst_mode == 1) {  // MOVEA: the whole sign-extended value, flags unchanged
         areg(dst_reg) = value;
