@@ -124,14 +124,20 @@ void size_sample(xm_sample& sample, std::uint32_t stated_bytes, std::size_t byte
     fit_loop(sample);
 }
 
+// Value i of stored sample bytes, widened to 16 bits: little-endian words, or bytes as the high half.
+std::uint16_t stored_value(const std::uint8_t* bytes, std::uint8_t bits, std::uint32_t i)
+{
+    if (bits == 16)
+        return static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    return static_cast<std::uint16_t>(bytes[i] << 8);
+}
+
 // Widens and delta-decodes the sample's bytes from the file into its 16-bit slots.
 void decode_from_file(xm_sample& sample, const std::uint8_t* bytes)
 {
     std::uint16_t running = 0;
     for (std::uint32_t i = 0; i < sample.length; ++i) {
-        std::uint16_t delta = sample.bits == 16 ? static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8))
-                                                : static_cast<std::uint16_t>(bytes[i] << 8);
-        running = static_cast<std::uint16_t>(running + delta);
+        running = static_cast<std::uint16_t>(running + stored_value(bytes, sample.bits, i));
         sample.data[i] = static_cast<std::int16_t>(running);
     }
 }
@@ -143,8 +149,7 @@ void load_from_loader(xm_module* module, xm_sample& sample, int instrument, int 
     auto* buffer = static_cast<std::uint8_t*>(std::calloc(std::size_t{2} * sample.length + 16, 1));
     module->sample_loader(buffer, byte_count, sample.bits, instrument, index);
     for (std::uint32_t i = 0; i < sample.length; ++i)
-        sample.data[i] = sample.bits == 16 ? static_cast<std::int16_t>(buffer[2 * i] | (buffer[2 * i + 1] << 8))
-                                           : static_cast<std::int16_t>(buffer[i] << 8);
+        sample.data[i] = static_cast<std::int16_t>(stored_value(buffer, sample.bits, i));
     std::free(buffer);
 }
 
