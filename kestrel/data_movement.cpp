@@ -72,13 +72,13 @@ void kestrel::pea(std::uint32_t lo, std::int64_t& budget) {
 }
 
 // SWAP, PEA, EXT.W, EXT.L and MOVEM registers to memory (NBCD faults as reserved).
-void kestrel::op_group_48(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
+void kestrel::op_group_48(std::uint32_t, std::uint32_t lo, std::int64_t& budget) {
     const std::uint32_t size = bits_7_6(lo);
     if (bits_5_3(lo) != 0) {
         if (size == 1)
             pea(lo, budget);
         else
-            movem(hi, lo, budget, true);
+            movem(lo, budget, true);
         return;
     }
     std::uint32_t& dn = dreg(bits_2_0(lo));
@@ -101,12 +101,12 @@ void kestrel::op_movem_to_registers(std::uint32_t hi, std::uint32_t lo, std::int
         op_unsupported(hi, lo, budget);
         return;
     }
-    movem(hi, lo, budget, false);
+    movem(lo, budget, false);
 }
 
 // Deliberate difference from the 68000 kept here: MOVEM.x list,-(An) with An in the list stores An as
 // it is during the transfer, one transfer size below its value before the instruction (as a 68020 does).
-void kestrel::movem(std::uint32_t, std::uint32_t lo, std::int64_t& budget, bool to_memory) {
+void kestrel::movem(std::uint32_t lo, std::int64_t& budget, bool to_memory) {
     const std::uint32_t mask = fetch_immediate(0x40);
     if (!names_memory(lo)) {
         raise_fault(fault_kind::reserved_encoding, 0);  // MOVEM needs memory to transfer to or from

@@ -133,7 +133,7 @@ private:
     void op_movem_to_registers(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void op_group_4e(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void op_and_mul_exg(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-    void movem(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget, bool to_memory);
+    void movem(std::uint32_t lo, std::int64_t& budget, bool to_memory);
     void pea(std::uint32_t lo, std::int64_t& budget);
     void rts(std::int64_t& budget);
     void link(std::uint32_t reg);
