@@ -24,7 +24,6 @@ bool g_teardownPending = false;    // a callback ended the engine during a pass;
 thread_local bool t_onPlaybackThread = false;  // the engine can't be ended or restarted from its own thread
 // Declared after everything its passes use, so that those outlive it when the library unloads.
 std::jthread g_PlaybackThread;     // the running playback thread, if any
-std::thread::id g_PlaybackThreadId; // its id; default when none runs
 
 void destroy_voice_and_clone(VoiceSlot& slot)
 {
@@ -86,7 +85,6 @@ void end_engine()
     if (g_PlaybackThread.joinable()) {
         g_PlaybackThread.request_stop();
         g_PlaybackThread.join();
-        g_PlaybackThreadId = {};
     }
     std::lock_guard guard(server_lock());
     destroy_engine();
@@ -158,7 +156,6 @@ std::uint32_t Init(std::uint32_t rate)
     CreateVoices(2, rate, 16);
     try {
         g_PlaybackThread = std::jthread(PlaybackThreadProc);
-        g_PlaybackThreadId = g_PlaybackThread.get_id();
     } catch (const std::system_error&) {
         // Without a thread the voices get no refills; Init still reports the device.
     }
