@@ -169,29 +169,14 @@ void row_effect(xm_module* module, xm_channel* channel, const xm_cell& cell, xm_
     }
 }
 
-// The cells of the row being played, or null when the row lies outside its pattern.
-const xm_cell* current_row(const xm_module* module)
-{
-    if (module->order < 0 || module->order > 255)
-        return nullptr;
-    const std::int32_t pattern = module->orders[module->order];
-    if (pattern >= module->pattern_count)
-        return nullptr;
-    const xm_pattern& p = module->patterns[pattern];
-    if (p.cells == nullptr || module->row < 0 || module->row >= p.rows)
-        return nullptr;
-    return p.cells + static_cast<std::size_t>(module->row) * module->channel_count;
-}
-
 } // namespace
 
 void xm_tick_effects(xm_module* module)
 {
-    static const xm_cell empty_cell{};
-    const xm_cell* row = current_row(module);
+    const xm_cell* row = xm_current_row(module);
     for (std::int32_t c = 0; c < module->channel_count; ++c) {
         xm_channel* channel = &module->channels[c];
-        const xm_cell& cell = row ? row[c] : empty_cell;
+        const xm_cell& cell = row[c];
         const xm_channel_sound sound = xm_look_up_sound(module, channel);
         const xm_instrument* instrument = sound.instrument;
 

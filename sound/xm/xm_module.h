@@ -234,6 +234,10 @@ struct xm_channel_sound {
 };
 xm_channel_sound xm_look_up_sound(const xm_module* module, const xm_channel* channel);
 
+// The cells of the row being played, channel 0 first; a row of empty cells when the order or row lies outside
+// the module.
+const xm_cell* xm_current_row(const xm_module* module);
+
 // Steps the channel's volume and panning envelopes (each when on and not finished) and, after key off, its
 // fadeout by the instrument's fadeout: the envelope part of every tick.
 void xm_advance_envelopes(xm_channel* channel, const xm_instrument* instrument);

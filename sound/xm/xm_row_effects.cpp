@@ -269,11 +269,9 @@ void take_note(row_context& row, bool tone_portamento)
     channel->flags = xm_flag_trigger;
 }
 
-void process_channel(xm_module* module, std::int32_t c, bool& jump_marker)
+void process_channel(xm_module* module, std::int32_t c, const xm_cell* cell, bool& jump_marker)
 {
     xm_channel* channel = &module->channels[c];
-    const xm_cell* cell =
-        &module->patterns[module->orders[module->order]].cells[module->row * module->channel_count + c];
     bool has_note = cell->note != 0 && cell->note != xm_note_key_off;
     bool tone_portamento =
         cell->effect == effect_tone_portamento || cell->effect == effect_tone_portamento_volume_slide;
@@ -316,9 +314,10 @@ void xm_process_row(xm_module* module)
 {
     module->pending_row = -1;
     module->pending_order = -1;
+    const xm_cell* row = xm_current_row(module);
     bool jump_marker = false;
     for (std::int32_t c = 0; c < module->channel_count; ++c)
-        process_channel(module, c, jump_marker);
+        process_channel(module, c, &row[c], jump_marker);
 }
 
 void xm_volume_column(xm_channel* channel, std::uint8_t value)

@@ -105,6 +105,20 @@ bool xm_tick(xm_module* module)
     return song_end;
 }
 
+const xm_cell* xm_current_row(const xm_module* module)
+{
+    static const xm_cell empty_row[xm_max_channels]{};
+    if (module->order < 0 || module->order > 255)
+        return empty_row;
+    const std::int32_t pattern = module->orders[module->order];
+    if (pattern >= module->pattern_count)
+        return empty_row;
+    const xm_pattern& p = module->patterns[pattern];
+    if (p.cells == nullptr || module->row < 0 || module->row >= p.rows)
+        return empty_row;
+    return p.cells + static_cast<std::size_t>(module->row) * module->channel_count;
+}
+
 xm_channel_sound xm_look_up_sound(const xm_module* module, const xm_channel* channel)
 {
     if (channel->instrument >= module->instrument_count)
