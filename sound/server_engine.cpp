@@ -62,20 +62,20 @@ void PlaybackThreadProc(std::stop_token stop)
 {
     t_onPlaybackThread = true;
     raise_priority();
-    for (bool last = false; !last;) {
+    for (;;) {
         {
             std::unique_lock sleep(g_wakeLock);
             g_wake.wait_for(sleep, stop, std::chrono::milliseconds(20), [] { return false; });
         }
-        last = stop.stop_requested();
         std::lock_guard guard(server_lock());
         playback_pass();
         if (g_teardownPending) {
             g_teardownPending = false;
             destroy_engine();
-            last = true;
+            return;
         }
-        last = last || stop.stop_requested();
+        if (stop.stop_requested())
+            return;  // a request stays set, so one made before or during this pass is seen here
     }
 }
 
