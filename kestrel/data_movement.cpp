@@ -107,7 +107,7 @@ void kestrel::op_movem_to_registers(std::uint32_t hi, std::uint32_t lo, std::int
 // Deliberate difference from the 68000 kept here: MOVEM.x list,-(An) with An in the list stores An as
 // it is during the transfer, one transfer size below its value before the instruction (as a 68020 does).
 void kestrel::movem(std::uint32_t lo, std::int64_t& budget, bool to_memory) {
-    const std::uint32_t mask = fetch_immediate(0x40);
+    const std::uint32_t mask = fetch_immediate(word_at_pc);
     if (!names_memory(lo)) {
         raise_fault(fault_kind::reserved_encoding, 0);  // MOVEM needs memory to transfer to or from
         return;

@@ -12,6 +12,10 @@ constexpr std::uint32_t bits_5_3(std::uint32_t lo) { return (lo >> 3) & 7; }
 constexpr std::uint32_t bits_5_0(std::uint32_t lo) { return lo & 0x3F; }
 constexpr std::uint32_t bits_2_0(std::uint32_t lo) { return lo & 7; }
 
+// Spec bytes with which fetch_immediate reads the word or the long at the PC and steps past it.
+inline constexpr std::uint32_t word_at_pc = 1 << 6;
+inline constexpr std::uint32_t long_at_pc = 2 << 6;
+
 // Sign extension of the low byte or word of a value to 32 bits, in unsigned arithmetic.
 constexpr std::uint32_t sign_extend_8(std::uint32_t v) { return ((v & 0xFFu) ^ 0x80u) - 0x80u; }
 constexpr std::uint32_t sign_extend_16(std::uint32_t v) { return ((v & 0xFFFFu) ^ 0x8000u) - 0x8000u; }

@@ -25,25 +25,19 @@ std::uint32_t kestrel::decode_ea(std::uint32_t spec, std::uint32_t size) {
         postinc_reg = n;
         break;
     case 4: address = an -= size_step[size]; break;
-    case 5: address = an + sign_extend_16(guest_load(pc, 2)); pc += 2; break;
+    case 5: address = an + sign_extend_16(fetch_immediate(word_at_pc)); break;
     case 6: address = indexed_address(an); break;
     default:
         switch (n) {
-        case 0: address = sign_extend_16(guest_load(pc, 2)); pc += 2; break;
-        case 1: address = guest_load(pc, 4); pc += 4; break;
-        case 2: address = pc + sign_extend_16(guest_load(pc, 2)); pc += 2; break;
+        case 0: address = sign_extend_16(fetch_immediate(word_at_pc)); break;
+        case 1: address = fetch_immediate(long_at_pc); break;
+        case 2:
+            address = pc;  // the displacement counts from its own word
+            address += sign_extend_16(fetch_immediate(word_at_pc));
+            break;
         case 3: address = indexed_address(pc); break;
         case 4:
-            if (size <= 1) {
-                const std::uint32_t word = guest_load(pc, 2);
-                pc += 2;
-                return size == 0 ? word & 0xFF : word;
-            }
-            if (size <= 3) {
-                const std::uint32_t value = guest_load(pc, 4);
-                pc += 4;
-                return value;
-            }
+            if (size <= 3) return fetch_immediate(size << 6);
             // Floating-point immediates are read in place; a byte integer is the word's low byte.
             address = size == 14 ? pc + 1 : pc;
             pc += size == 14 ? 2 : size_step[size];
@@ -58,8 +52,7 @@ std::uint32_t kestrel::decode_ea(std::uint32_t spec, std::uint32_t size) {
 
 // Brief and full extension-word formats; pc addresses the extension word on entry.
 std::uint32_t kestrel::indexed_address(std::uint32_t base) {
-    const std::uint32_t word = guest_load(pc, 2);
-    pc += 2;
+    const std::uint32_t word = fetch_immediate(word_at_pc);
     const std::uint32_t e = word >> 8;
     const std::uint32_t f = word & 0xFF;
     std::uint32_t index = regs[e >> 4];
@@ -70,8 +63,8 @@ std::uint32_t kestrel::indexed_address(std::uint32_t base) {
     if (f & 0x80) base = 0;
     if (f & 0x40) index = 0;
     switch ((f >> 4) & 3) {
-    case 2: base += sign_extend_16(guest_load(pc, 2)); pc += 2; break;
-    case 3: base += guest_load(pc, 4); pc += 4; break;
+    case 2: base += sign_extend_16(fetch_immediate(word_at_pc)); break;
+    case 3: base += fetch_immediate(long_at_pc); break;
     default: break;
     }
     if ((f & 7) == 0) return base + index;
@@ -81,8 +74,8 @@ std::uint32_t kestrel::indexed_address(std::uint32_t base) {
     }
     base = guest_load(base, 4);
     switch (f & 3) {
-    case 2: index += sign_extend_16(guest_load(pc, 2)); pc += 2; break;
-    case 3: index += guest_load(pc, 4); pc += 4; break;
+    case 2: index += sign_extend_16(fetch_immediate(word_at_pc)); break;
+    case 3: index += fetch_immediate(long_at_pc); break;
     default: break;
     }
     return base + index;

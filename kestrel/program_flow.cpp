@@ -32,8 +32,7 @@ void kestrel::rts(std::int64_t& budget) {
 }
 
 void kestrel::link(std::uint32_t reg) {
-    const std::uint32_t displacement = sign_extend_16(guest_load(pc, 2));
-    pc += 2;
+    const std::uint32_t displacement = sign_extend_16(fetch_immediate(word_at_pc));
     push_long(areg(reg));
     areg(reg) = areg(7);
     areg(7) += displacement;
