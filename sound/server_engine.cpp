@@ -25,13 +25,20 @@ thread_local bool t_onPlaybackThread = false;  // the engine can't be ended or r
 // Declared after everything its passes use, so that those outlive it when the library unloads.
 std::jthread g_PlaybackThread;     // the running playback thread, if any
 
+// Frees the slot's voice of its sound. A clone (only streams have tag 0) belongs to the library, and nobody
+// else holds it: it is destroyed.
+void detach_sound(VoiceSlot& slot)
+{
+    if (slot.tag != 0)
+        delete slot.voice->sound;
+    slot.voice->sound = nullptr;
+}
+
 void destroy_voice_and_clone(VoiceSlot& slot)
 {
     if (slot.voice == nullptr)
         return;
-    // A clone belongs to the library (only streams have tag 0): it goes with its voice.
-    if (slot.tag != 0 && slot.voice->sound != nullptr)
-        delete slot.voice->sound;
+    detach_sound(slot);
     delete slot.voice;
     slot = VoiceSlot{};
 }
@@ -114,15 +121,11 @@ void playback_pass()
         if (voice == nullptr || voice->sound == nullptr)
             continue;
         if (voice->started && slot.tag != 0 && !voice->IsBufferPlaying()) {
-            delete voice->sound;  // a clone that has finished
-            voice->sound = nullptr;
+            detach_sound(slot);  // a clone that has finished
             continue;
         }
-        if (FAILED(voice->Refill(static_cast<int>(slot.loop))) && !g_teardownPending && slot.voice == voice) {
-            if (slot.tag != 0)
-                delete voice->sound;  // nobody else holds a clone
-            voice->sound = nullptr;
-        }
+        if (FAILED(voice->Refill(static_cast<int>(slot.loop))) && !g_teardownPending && slot.voice == voice)
+            detach_sound(slot);
     }
 }
 
