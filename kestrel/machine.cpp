@@ -4,6 +4,21 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+// The big-endian value of length bytes (1 to 4) at p, and its store: the host's byte order never shows.
+std::uint32_t big_endian_at(const std::uint8_t* p, std::uint32_t length) {
+    std::uint32_t value = 0;
+    for (std::uint32_t i = 0; i < length; ++i) value = (value << 8) | p[i];
+    return value;
+}
+
+void put_big_endian(std::uint8_t* p, std::uint32_t length, std::uint32_t value) {
+    for (std::uint32_t i = length; i-- > 0; value >>= 8) p[i] = static_cast<std::uint8_t>(value);
+}
+
+} // namespace
+
 kestrel::kestrel(std::uint8_t megabytes) {
     const std::uint32_t size = std::uint32_t{megabytes == 0 ? std::uint8_t{1} : megabytes} << 20;
     // calloc: memory starts at zero, like the registers.
@@ -40,9 +55,7 @@ std::uint32_t kestrel::load(std::uint32_t address, std::uint32_t length) {
         raise_fault(fault_kind::memory_access, address);
         return 0;
     }
-    std::uint32_t value = 0;
-    for (std::uint32_t i = 0; i < length; ++i) value = (value << 8) | mem[address + i];
-    return value;
+    return big_endian_at(mem + address, length);
 }
 
 void kestrel::store(std::uint32_t address, std::uint32_t length, std::uint32_t value) {
@@ -52,7 +65,7 @@ void kestrel::store(std::uint32_t address, std::uint32_t length, std::uint32_t v
         raise_fault(fault_kind::memory_access, address);
         return;
     }
-    for (std::uint32_t i = length; i-- > 0; value >>= 8) mem[address + i] = static_cast<std::uint8_t>(value);
+    put_big_endian(mem + address, length, value);
 }
 
 void kestrel::push_long(std::uint32_t value) {
@@ -122,18 +135,11 @@ std::uint32_t kestrel::swap_long(std::uint32_t value) {
 }
 
 std::uint32_t kestrel::peek_long(std::uint32_t address) const {
-    if (!in_memory(address, 4)) return 0;
-    const std::uint8_t* p = mem + address;
-    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+    return in_memory(address, 4) ? big_endian_at(mem + address, 4) : 0;
 }
 
 void kestrel::poke_long(std::uint32_t address, std::uint32_t value) {
-    if (!in_memory(address, 4)) return;
-    std::uint8_t* p = mem + address;
-    p[0] = static_cast<std::uint8_t>(value >> 24);
-    p[1] = static_cast<std::uint8_t>(value >> 16);
-    p[2] = static_cast<std::uint8_t>(value >> 8);
-    p[3] = static_cast<std::uint8_t>(value);
+    if (in_memory(address, 4)) put_big_endian(mem + address, 4, value);
 }
 
 std::uint8_t kestrel::condition_codes() const {
