@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr std::int32_t half_width = screen_width / 2;    // centred columns run -160..159
-constexpr std::int32_t half_height = screen_height / 2;  // centred rows run -120..119
-
 std::int32_t to_16_16(std::int32_t column)
 {
     return wrap_mul(column, 65536);
@@ -28,9 +25,9 @@ void draw_span(screen_buffer* screen, std::int32_t y, std::int32_t xl, std::int3
     const std::int32_t b = xr >> 16;
     if (b - a <= 0)
         return;
-    const std::int32_t first = std::max(a, -half_width);
-    const std::int32_t last = std::min(b, half_width);
-    std::uint8_t* row = screen->pixel + (y + half_height) * screen_width + half_width;
+    const std::int32_t first = std::max(a, -screen_half_width);
+    const std::int32_t last = std::min(b, screen_half_width);
+    std::uint8_t* row = screen->pixel + (y + screen_half_height) * screen_width + screen_half_width;
     for (std::int32_t col = first; col < last; ++col)
         row[col] = colour;
 }
@@ -48,15 +45,15 @@ struct triangle_walk {
 void walk_rows(screen_buffer* screen, triangle_walk& w, std::uint8_t colour)
 {
     const std::int32_t stop = std::min(w.left_end, w.right_end);
-    if (w.y < stop && w.y < -half_height) {
-        const std::int32_t target = std::min(stop, -half_height);
+    if (w.y < stop && w.y < -screen_half_height) {
+        const std::int32_t target = std::min(stop, -screen_half_height);
         const auto skipped = static_cast<std::uint32_t>(static_cast<std::int64_t>(target) - w.y);
         w.xl = static_cast<std::int32_t>(static_cast<std::uint32_t>(w.xl) + skipped * static_cast<std::uint32_t>(w.dx1));
         w.xr = static_cast<std::int32_t>(static_cast<std::uint32_t>(w.xr) + skipped * static_cast<std::uint32_t>(w.dx2));
         w.y = target;
     }
     for (; w.y < stop; ++w.y) {
-        if (w.y >= half_height)
+        if (w.y >= screen_half_height)
             return;
         draw_span(screen, w.y, w.xl, w.xr, colour);
         w.xl = wrap_add(w.xl, w.dx1);
@@ -82,7 +79,7 @@ void draw_triangle(screen_buffer* screen, const proj_vertex& p0, const proj_vert
     // top vertex that is not the highest ends the walk instead of switching forever.
     for (;;) {
         walk_rows(screen, w, colour);
-        if (w.y >= half_height)
+        if (w.y >= screen_half_height)
             return;
         const bool right_ended = w.y >= w.right_end;
         const bool left_ended = w.y >= w.left_end;

@@ -106,8 +106,8 @@ void draw_floor()
         const std::uint32_t du = static_cast<std::uint32_t>(right_x / w);
         const std::uint32_t dv = static_cast<std::uint32_t>(down_x / w);
         const std::uint32_t uy = static_cast<std::uint32_t>(y);
-        const std::uint32_t u = u_origin + dv * uy - du * 160u;
-        const std::uint32_t v = v_origin - du * uy - dv * 160u;
+        const std::uint32_t u = u_origin + dv * uy - du * screen_half_width;
+        const std::uint32_t v = v_origin - du * uy - dv * screen_half_width;
         const std::uint8_t* texture = &floor_textures[((d >> 12) & 15) * floor_texture_bytes];
         draw_floor_row(row, texture, u, v, du, dv);
     }

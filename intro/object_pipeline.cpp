@@ -7,8 +7,6 @@
 namespace {
 
 constexpr std::int32_t depth_offset = 0x10000;             // added to every view depth before the divide
-constexpr std::int32_t half_width = 160;                   // centred columns run -160..159
-constexpr std::int32_t half_height = 120;                  // centred rows run -120..119
 constexpr std::int32_t headlight_ambient = 13;             // intensity of a face seen edge-on
 constexpr std::int32_t max_intensity = shade_levels - 1;   // last column of a shade_table material row
 constexpr std::int32_t max_material = shade_materials - 1; // last shade_table material row
@@ -122,8 +120,8 @@ void emit_object(mesh_object* object, int fog)
         const proj_vertex& a = pool[base + face.ia];
         const proj_vertex& b = pool[base + face.ib];
         const proj_vertex& c = pool[base + face.ic];
-        if (all_outside(a.x, b.x, c.x, -half_width, half_width)) continue;
-        if (all_outside(a.y, b.y, c.y, -half_height, half_height)) continue;
+        if (all_outside(a.x, b.x, c.x, -screen_half_width, screen_half_width)) continue;
+        if (all_outside(a.y, b.y, c.y, -screen_half_height, screen_half_height)) continue;
         if (winding(a, b, c) <= 0) continue;
         const std::int32_t depth = wrap_add(wrap_add(a.z, b.z), c.z);
         if (fog != 0 && depth > fog_cut_depth) continue;

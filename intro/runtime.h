@@ -44,6 +44,10 @@ extern std::uint8_t* arena_top;         // first free byte
 // debugger output, leaves arena_top alone and returns nullptr; callers must check.
 void* arena_alloc(std::uint32_t size);
 
+// The draw list's screen coordinates are centred: columns run -160..159 and rows -120..119.
+constexpr std::int32_t screen_half_width = screen_width / 2;
+constexpr std::int32_t screen_half_height = screen_height / 2;
+
 // One projected vertex, written by the object pipeline.
 struct proj_vertex {
     std::int32_t x;     // screen column relative to the centre (0 is column 160)
