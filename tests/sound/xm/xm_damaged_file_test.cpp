@@ -76,7 +76,7 @@ TEST(XmDamagedFiles, LoadConsistentlyOrAreRefusedAndPlayCleanly)
 {
     const std::vector<std::uint8_t> whole = rich_module();
     {
-        module_ptr intact(load_bytes(whole));
+        module_ptr intact = load_bytes(whole);
         ASSERT_TRUE(intact);
         expect_consistent(intact.get());
         play(intact.get());
@@ -93,7 +93,7 @@ TEST(XmDamagedFiles, LoadConsistentlyOrAreRefusedAndPlayCleanly)
         if (random() % 4 == 0)
             bytes.resize(random() % bytes.size());
         SCOPED_TRACE(::testing::Message() << "copy " << copy);
-        module_ptr m(load_bytes(bytes));
+        module_ptr m = load_bytes(bytes);
         if (!m)
             continue;
         ++loaded;

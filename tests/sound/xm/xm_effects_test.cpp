@@ -15,6 +15,8 @@
 
 namespace {
 
+using xm_test::module_ptr;
+
 TEST(XmModulators, SineTablesHaveTheirShape)
 {
     EXPECT_EQ(xm_vibrato_sine[0], 0);
@@ -237,7 +239,7 @@ TEST(XmEnvelope, DamagedShapesStayInRange)
 }
 
 // A one-channel module whose row 0 holds note C-4 (49) with instrument 1, the given effect and volume column.
-xm_module* module_with_effect(std::uint8_t effect, std::uint8_t parameter, std::uint16_t tempo, bool linear = true,
+module_ptr module_with_effect(std::uint8_t effect, std::uint8_t parameter, std::uint16_t tempo, bool linear = true,
                               std::uint8_t volume_column = 0)
 {
     xm_test::module m = xm_test::simple_module(1);
@@ -255,11 +257,11 @@ xm_module* module_with_effect(std::uint8_t effect, std::uint8_t parameter, std::
 TEST(XmTickEffects, Arpeggio037CyclesThroughTheChord)
 {
     for (bool linear : {true, false}) {
-        xm_module* module = module_with_effect(0, 0x37, 6, linear);
+        const module_ptr module = module_with_effect(0, 0x37, 6, linear);
         ASSERT_NE(module, nullptr);
         std::vector<std::int32_t> offsets;
         for (int tick = 0; tick < 6; ++tick) {
-            xm_tick(module);
+            xm_tick(module.get());
             offsets.push_back(module->channels[0].pitch_offset);
         }
         const std::int32_t note = module->channels[0].real_note;
@@ -269,7 +271,6 @@ TEST(XmTickEffects, Arpeggio037CyclesThroughTheChord)
         };
         const std::vector<std::int32_t> expected = {0, up(3), up(7), 0, up(3), up(7)};
         EXPECT_EQ(offsets, expected) << (linear ? "linear" : "Amiga");
-        xm_free(module);
     }
 }
 
@@ -298,10 +299,9 @@ TEST(XmTickEffects, Retriggers)
         {14, 0x90, 6, {}},                            // E90 never retriggers
     };
     for (const row& r : rows) {
-        xm_module* module = module_with_effect(r.effect, r.parameter, r.speed);
+        const module_ptr module = module_with_effect(r.effect, r.parameter, r.speed);
         ASSERT_NE(module, nullptr);
-        EXPECT_EQ(retriggers(module, r.speed), r.expected) << int(r.effect) << " " << int(r.parameter);
-        xm_free(module);
+        EXPECT_EQ(retriggers(module.get(), r.speed), r.expected) << int(r.effect) << " " << int(r.parameter);
     }
 }
 
@@ -318,14 +318,13 @@ TEST(XmTickEffects, NoteCutSlidesAndPortamentos)
         {0, 0x00, 64, 4608},          // arpeggio 000 changes nothing
     };
     for (const row& r : rows) {
-        xm_module* module = module_with_effect(r.effect, r.parameter, 6);
+        const module_ptr module = module_with_effect(r.effect, r.parameter, 6);
         ASSERT_NE(module, nullptr);
         for (int tick = 0; tick < 6; ++tick)
-            xm_tick(module);
+            xm_tick(module.get());
         EXPECT_EQ(module->channels[0].volume, r.volume_after_row) << int(r.effect) << " " << int(r.parameter);
         EXPECT_EQ(module->channels[0].period, r.period_after_row) << int(r.effect) << " " << int(r.parameter);
         EXPECT_EQ(module->channels[0].pitch_offset, 0);
-        xm_free(module);
     }
 }
 
@@ -348,26 +347,25 @@ TEST(XmTickEffects, VolumeColumnAndPanningAndGlobalSlides)
         {0, 17, 0x20, 64, 128, 64},         // held at 64
     };
     for (const row& r : rows) {
-        xm_module* module = module_with_effect(r.effect, r.parameter, 6, true, r.volume_column);
+        const module_ptr module = module_with_effect(r.effect, r.parameter, 6, true, r.volume_column);
         ASSERT_NE(module, nullptr);
         for (int tick = 0; tick < 6; ++tick)
-            xm_tick(module);
+            xm_tick(module.get());
         const xm_channel& channel = module->channels[0];
         EXPECT_EQ(channel.volume, r.volume) << std::hex << int(r.volume_column) << " " << int(r.effect);
         EXPECT_EQ(channel.panning, r.panning) << std::hex << int(r.volume_column) << " " << int(r.effect);
         EXPECT_EQ(module->global_volume, r.global_volume) << std::hex << int(r.volume_column) << " " << int(r.effect);
-        xm_free(module);
     }
 }
 
 TEST(XmTickEffects, VolumeColumnVibratoRunsBesideTheEffect)
 {
     // B8 sets the depth and vibrates on ticks after the first, with the speed that 440 sets.
-    xm_module* module = module_with_effect(4, 0x40, 6, true, 0xB8);
+    const module_ptr module = module_with_effect(4, 0x40, 6, true, 0xB8);
     ASSERT_NE(module, nullptr);
     std::vector<std::int32_t> offsets;
     for (int tick = 0; tick < 4; ++tick) {
-        xm_tick(module);
+        xm_tick(module.get());
         offsets.push_back(module->channels[0].pitch_offset);
     }
     // Each later tick vibrates twice, column first, each advancing by 4: the effect's value (at positions 4, 12
@@ -375,19 +373,17 @@ TEST(XmTickEffects, VolumeColumnVibratoRunsBesideTheEffect)
     const std::vector<std::int32_t> expected = {0, -24, -56, -56};
     EXPECT_EQ(offsets, expected);
     EXPECT_EQ(module->channels[0].vibrato_depth, 8);
-    xm_free(module);
 }
 
 TEST(XmTickEffects, NoteDelayTriggersOnItsTick)
 {
-    xm_module* module = module_with_effect(14, 0xD3, 6);
+    const module_ptr module = module_with_effect(14, 0xD3, 6);
     ASSERT_NE(module, nullptr);
     for (int tick = 0; tick < 6; ++tick) {
-        xm_tick(module);
+        xm_tick(module.get());
         const bool playing = module->voices[0].sample != nullptr || module->voices[1].sample != nullptr;
         EXPECT_EQ(playing, tick >= 3) << tick;
     }
-    xm_free(module);
 }
 
 // Fine portamentos have no bound and portamento down has no ceiling: a channel slid far off the note table plays
@@ -419,12 +415,12 @@ TEST(XmTickEffects, SlidesFarOffTheScalePlayAtTheTablesEdge)
         }
         m.patterns[0].at(0, 0, 1).note = 96;
         m.patterns[0].at(0, 0, 1).instrument = 1;
-        xm_module* module = xm_test::load_and_restart(xm_test::write_xm(m));
+        const module_ptr module = xm_test::load_and_restart(xm_test::write_xm(m));
         ASSERT_NE(module, nullptr) << r.what;
         std::vector<std::int16_t> out(2 * 882 * r.speed);
         bool sounding = false;
         for (int i = 0; i < r.rows; ++i) {
-            xm_render(module, out.data(), static_cast<std::int32_t>(out.size() / 2));
+            xm_render(module.get(), out.data(), static_cast<std::int32_t>(out.size() / 2));
             for (std::int16_t v : out)
                 sounding = sounding || v != 0;
         }
@@ -432,13 +428,8 @@ TEST(XmTickEffects, SlidesFarOffTheScalePlayAtTheTablesEdge)
         EXPECT_EQ(voice->step, r.step) << r.what;
         EXPECT_EQ(voice->step_fraction, r.fraction) << r.what;
         EXPECT_TRUE(sounding) << r.what;
-        xm_free(module);
     }
 }
-
-} // namespace
-
-namespace {
 
 // Two channels, the first hard left through its sample's panning and the second hard right, each playing note
 // C-4 on row 0 with its own effects on rows 0 and 1; the rendered left and right sides must then match sample
@@ -468,13 +459,11 @@ std::vector<std::int16_t> render_pair(const paired_effects& p)
     put(0, 1, p.right_effect, p.right_parameter);
     put(1, 0, p.left_effect_1, p.left_parameter_1);
     put(1, 1, p.right_effect_1, p.right_parameter_1);
-    xm_module* module = xm_test::load_and_restart(xm_test::write_xm(m));
+    const module_ptr module = xm_test::load_and_restart(xm_test::write_xm(m));
     EXPECT_NE(module, nullptr);
     std::vector<std::int16_t> out(2 * 3 * 6 * 882);  // three rows
-    if (module != nullptr) {
-        xm_render(module, out.data(), static_cast<std::int32_t>(out.size() / 2));
-        xm_free(module);
-    }
+    if (module != nullptr)
+        xm_render(module.get(), out.data(), static_cast<std::int32_t>(out.size() / 2));
     return out;
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 using namespace xm_test;
 
-module_ptr load(const module& m) { return module_ptr(load_bytes(write_xm(m))); }
+module_ptr load(const module& m) { return load_bytes(write_xm(m)); }
 
 const xm_cell& cell_at(const xm_module* m, int pattern, int row, int channel)
 {
@@ -438,7 +438,7 @@ TEST(XmLoad, TruncatedFilesFailOrLoadWhatTheyHold)
     const std::size_t second_instrument = whole.size() - (263 + 40 + 64);  // the last instrument's start
     for (std::size_t size = 0; size <= whole.size(); ++size) {
         SCOPED_TRACE(size);
-        module_ptr loaded(load_bytes(std::vector<std::uint8_t>(whole.begin(), whole.begin() + size)));
+        module_ptr loaded = load_bytes(std::vector<std::uint8_t>(whole.begin(), whole.begin() + size));
         if (size < header_end) {
             EXPECT_FALSE(loaded);
             continue;
@@ -466,7 +466,7 @@ TEST(XmLoad, InstrumentsTheFileNoLongerHoldsAreDropped)
     EXPECT_EQ(loaded->instrument_count, 2);
     std::vector<std::uint8_t> bytes = write_xm(m);
     bytes.resize(bytes.size() - 64 - 40 - 100);  // cut inside the second instrument's header
-    module_ptr cut(load_bytes(bytes));
+    module_ptr cut = load_bytes(bytes);
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->instrument_count, 1);
 }

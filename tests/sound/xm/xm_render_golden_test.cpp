@@ -16,14 +16,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using xm_test::module_ptr;
+
 // Loads and restarts a module file; null when it is refused.
-xm_module* open_module(const fs::path& file)
+module_ptr open_module(const fs::path& file)
 {
-    xm_test::install_test_files();
-    xm_module* module = xm_load(file.c_str(), nullptr);
-    if (module != nullptr && !xm_restart(module)) {
-        xm_free(module);
-        return nullptr;
+    module_ptr module = xm_test::load_file(file);
+    if (module) {
+        EXPECT_TRUE(xm_restart(module.get())) << file;
     }
     return module;
 }
@@ -58,10 +58,9 @@ TEST(XmRenderGolden, FirstSecondsOfTheRealSongs)
     };
     xm_set_master_gain(65536);
     for (const row& r : rows) {
-        xm_module* module = open_module(modules / r.file);
+        const module_ptr module = open_module(modules / r.file);
         ASSERT_NE(module, nullptr) << r.file;
-        EXPECT_EQ(digest_of(render(module, 8 * xm_output_rate, {4096})), r.digest) << r.file;
-        xm_free(module);
+        EXPECT_EQ(digest_of(render(module.get(), 8 * xm_output_rate, {4096})), r.digest) << r.file;
     }
 }
 
@@ -69,16 +68,14 @@ TEST(XmRenderGolden, SameModuleAndRequestsGiveTheSameBytes)
 {
     OZK_REQUIRE_SHARED(modules, "xm/modules");
     const std::vector<std::int32_t> sizes = {1000, 1, 4096, 333};
-    xm_module* first = open_module(modules / "xyce-dans_la_rue.xm");
-    xm_module* second = open_module(modules / "xyce-dans_la_rue.xm");
+    const module_ptr first = open_module(modules / "xyce-dans_la_rue.xm");
+    const module_ptr second = open_module(modules / "xyce-dans_la_rue.xm");
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    const std::vector<std::int16_t> a = render(first, 3 * xm_output_rate, sizes);
-    EXPECT_EQ(a, render(second, 3 * xm_output_rate, sizes)) << "two loads of one file";
-    ASSERT_TRUE(xm_restart(first));
-    EXPECT_EQ(a, render(first, 3 * xm_output_rate, sizes)) << "a rewound module";
-    xm_free(first);
-    xm_free(second);
+    const std::vector<std::int16_t> a = render(first.get(), 3 * xm_output_rate, sizes);
+    EXPECT_EQ(a, render(second.get(), 3 * xm_output_rate, sizes)) << "two loads of one file";
+    ASSERT_TRUE(xm_restart(first.get()));
+    EXPECT_EQ(a, render(first.get(), 3 * xm_output_rate, sizes)) << "a rewound module";
 }
 
 // Every shared file, the damaged ones included, renders to its end or for a bounded time at request sizes
@@ -97,7 +94,7 @@ TEST(XmRenderSweep, EverySharedFileRendersCleanly)
         // The full songs end within three minutes; the small files get a minute, which covers their ends.
         const bool song = file.parent_path().filename() == "modules";
         const std::int64_t frame_cap = (song ? 200 : 60) * std::int64_t{xm_output_rate};
-        xm_module* module = open_module(file);
+        const module_ptr module = open_module(file);
         if (module == nullptr)
             continue;  // refusing is the loader's call; playing what loads is the mixer's
         std::vector<std::int16_t> out(2 * 4096);
@@ -105,14 +102,13 @@ TEST(XmRenderSweep, EverySharedFileRendersCleanly)
         bool ended = false;
         for (std::size_t i = 0; done < frame_cap && !ended; ++i) {
             const std::int32_t n = sizes[i % sizes.size()];
-            const std::int32_t rendered = xm_render(module, out.data(), n);
+            const std::int32_t rendered = xm_render(module.get(), out.data(), n);
             ASSERT_GE(rendered, 0) << file;
             ASSERT_LE(rendered, n) << file;
             done += n;
             ended = rendered < n;
         }
         EXPECT_TRUE(ended || !song) << file << ": a full song reports its end";
-        xm_free(module);
     }
 }
 

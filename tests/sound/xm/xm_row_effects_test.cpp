@@ -49,7 +49,7 @@ struct played {
 // Loads the module and plays the first tick of each of the given number of rows.
 played play(const module& m, int rows)
 {
-    played p{module_ptr(load_and_restart(write_xm(m)))};
+    played p{load_and_restart(write_xm(m))};
     EXPECT_TRUE(p.module);
     for (int r = 0; r < rows; ++r) {
         do {
@@ -211,7 +211,7 @@ TEST(XmRowEffects, SetFinetuneWritesTheSampleButNeverTheEmptySample)
     played p = play(m, 1);
     EXPECT_EQ(p.module->instruments[0].samples[0]->finetune, 7);
     EXPECT_EQ(xm_empty_sample.finetune, 0);
-    EXPECT_EQ(p.channel(1).voice->sample == nullptr || p.channel(1).voice->sample == &xm_empty_sample, true);
+    EXPECT_TRUE(p.channel(1).voice->sample == nullptr || p.channel(1).voice->sample == &xm_empty_sample);
     // The finetune stays with the sample across a restart.
     xm_restart(p.module.get());
     EXPECT_EQ(p.module->instruments[0].samples[0]->finetune, 7);

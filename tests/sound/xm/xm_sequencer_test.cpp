@@ -54,7 +54,7 @@ module sequence_module(int channels, std::vector<int> pattern_rows)
 
 module_ptr start(const module& m)
 {
-    module_ptr loaded(load_and_restart(write_xm(m)));
+    module_ptr loaded = load_and_restart(write_xm(m));
     EXPECT_TRUE(loaded);
     return loaded;
 }
@@ -66,7 +66,7 @@ TEST(XmSequencer, RestartPreparesEveryChannelAndVoice)
     module m = simple_module(3);
     m.tempo = 4;
     m.bpm = 150;
-    module_ptr loaded(load_bytes(write_xm(m)));
+    module_ptr loaded = load_bytes(write_xm(m));
     ASSERT_TRUE(loaded);
     loaded->channels[1].volume = 33;
     loaded->voices[5].sample = &xm_empty_sample;

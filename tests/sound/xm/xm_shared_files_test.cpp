@@ -18,6 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using xm_test::load_file;
 using xm_test::module_ptr;
 
 constexpr std::int64_t tick_cap = 40000;  // ticks before a song that never ends is let go (both songs need < 20000)
@@ -30,12 +31,6 @@ std::vector<fs::path> files_in(const fs::path& dir)
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
-}
-
-module_ptr load_file(const fs::path& file)
-{
-    xm_test::install_test_files();
-    return module_ptr(xm_load(file.c_str(), nullptr));
 }
 
 // The rows a song plays from its start through the row that reports its end, and the frames they last.

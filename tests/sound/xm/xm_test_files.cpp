@@ -71,18 +71,23 @@ void add_memory_file(const std::string& name, std::vector<std::uint8_t> bytes)
     memory_files()[name] = std::move(bytes);
 }
 
-xm_module* load_bytes(const std::vector<std::uint8_t>& bytes)
+module_ptr load_file(const std::string& name)
 {
     install_test_files();
-    add_memory_file("memory.xm", bytes);
-    return xm_load("memory.xm", nullptr);
+    return module_ptr(xm_load(name.c_str(), nullptr));
 }
 
-xm_module* load_and_restart(const std::vector<std::uint8_t>& bytes)
+module_ptr load_bytes(const std::vector<std::uint8_t>& bytes)
 {
-    xm_module* module = load_bytes(bytes);
+    add_memory_file("memory.xm", bytes);
+    return load_file("memory.xm");
+}
+
+module_ptr load_and_restart(const std::vector<std::uint8_t>& bytes)
+{
+    module_ptr module = load_bytes(bytes);
     if (module)
-        xm_restart(module);
+        xm_restart(module.get());
     return module;
 }
 

@@ -22,10 +22,14 @@ void install_test_files();
 // Makes bytes openable under name (replacing an earlier file of that name).
 void add_memory_file(const std::string& name, std::vector<std::uint8_t> bytes);
 
-// Installs the test file functions and loads bytes as a module; null when the loader refuses it.
-xm_module* load_bytes(const std::vector<std::uint8_t>& bytes);
+// Installs the test file functions and loads the named file (a memory file or one on disk); null when the
+// loader refuses it.
+module_ptr load_file(const std::string& name);
+
+// Loads bytes as a module through a memory file; null when the loader refuses it.
+module_ptr load_bytes(const std::vector<std::uint8_t>& bytes);
 
 // As load_bytes, then xm_restart; the module is ready to tick.
-xm_module* load_and_restart(const std::vector<std::uint8_t>& bytes);
+module_ptr load_and_restart(const std::vector<std::uint8_t>& bytes);
 
 } // namespace xm_test
