@@ -2,6 +2,7 @@
 // beside openmpt123 rendering the same files with linear interpolation.
 //
 // Usage: xm_bench [module.xm ...]   (default: every module of the shared xm/modules folder)
+#include "sound/stdio_file.h"
 #include "sound/xm/xm_mixer.h"
 #include "sound/xm/xm_module.h"
 
@@ -21,19 +22,6 @@ namespace {
 constexpr std::int32_t block_frames = 4096;     // frames per render call, as a playback thread would ask
 constexpr double max_song_seconds = 30 * 60.0;  // a song that never reports its end is cut here
 constexpr int runs = 3;                         // each figure is the best of this many runs
-
-// stdio file functions for the player.
-void* open_file(const char* name) { return std::fopen(name, "rb"); }
-void close_file(void* handle) { std::fclose(static_cast<FILE*>(handle)); }
-std::uint32_t read_file(void* buffer, std::uint32_t bytes, void* handle)
-{
-    return static_cast<std::uint32_t>(std::fread(buffer, 1, bytes, static_cast<FILE*>(handle)));
-}
-std::int32_t seek_file(void* handle, std::int32_t offset, std::int32_t origin)
-{
-    return std::fseek(static_cast<FILE*>(handle), offset, origin == 0 ? SEEK_SET : SEEK_CUR);
-}
-std::int32_t tell_file(void* handle) { return static_cast<std::int32_t>(std::ftell(static_cast<FILE*>(handle))); }
 
 struct our_run {
     double song_seconds = 0;  // audio rendered up to the song end
@@ -130,7 +118,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "xm_bench: no modules given and none found\n");
         return 1;
     }
-    xm_set_file_callbacks(open_file, close_file, read_file, seek_file, tell_file);
+    // The files are read as the sound library reads them.
+    xm_set_file_callbacks(StdioOpen, StdioClose, StdioRead, StdioSeek, StdioTell);
 
     char scratch_template[] = "/tmp/xm_bench_XXXXXX";
     const char* scratch = mkdtemp(scratch_template);
