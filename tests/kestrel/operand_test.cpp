@@ -23,8 +23,8 @@ struct indexed_case {
 };
 
 TEST(Operands, IndexedAndPcRelativeAddresses) {
-    // A0 = 0x2000, D0 = 0x0001FFFF (word -1), D1 = 3, A1 = 0x3000; long at 0x3010 = 0x5000,
-    // long at 0x3013 + ... see the rows; code at 0x1000.
+    // A0 = 0x2000, D0 = 0x0001FFFF (word -1), D1 = 3, A1 = 0x3000; the long at 0x3010 is 0x5000, the
+    // pointer the memory-indirect rows read; the extension words start at 0x1000.
     const indexed_case cases[] = {
         {"brief D0.W, displacement 0xFF", 6 * 8 + 0, {0x00FF}, 0x2000 - 1 - 1, 1},
         {"brief D0.L, displacement 4", 6 * 8 + 0, {0x0804}, 0x2000 + 0x0001FFFF + 4, 1},
