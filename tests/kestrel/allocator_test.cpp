@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr std::uint32_t one_mb = 1u << 20;
-
 struct header {
     std::uint32_t next, prev, size, used;
 };

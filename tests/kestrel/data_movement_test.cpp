@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr std::uint16_t rts = 0x4E75;
-
 // Runs a program that ends in RTS and expects it to end cleanly with its stack balanced.
 void run_program(kestrel& k, std::initializer_list<std::uint16_t> words) {
     start_program(k, words);

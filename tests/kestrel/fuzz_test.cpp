@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr std::uint32_t one_mb = 1u << 20;
-
 // Sets every register to a random value, half of them pointing into the memory so that memory
 // forms reach real bytes, and gives A7 room for start_call's push.
 void randomize_registers(kestrel& k, std::mt19937& random) {

@@ -26,23 +26,20 @@ struct kestrel_probe {
     }
 };
 
-// Stores 16-bit words big-endian from a VM address on.
-inline void put_words(kestrel& k, std::uint32_t address, std::initializer_list<std::uint16_t> words) {
+// Stores a sequence of 16-bit words big-endian from a VM address on; returns the address after the last.
+template <typename Words>
+std::uint32_t put_code(kestrel& k, std::uint32_t address, const Words& words) {
     for (std::uint16_t w : words) {
         const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(w >> 8), static_cast<std::uint8_t>(w)};
         k.copy_to_vm(address, bytes, 2);
         address += 2;
     }
+    return address;
 }
 
-// Stores a sequence of words from a VM address on; returns the address after the last.
-template <typename Words>
-std::uint32_t put_code(kestrel& k, std::uint32_t address, const Words& words) {
-    for (std::uint16_t w : words) {
-        put_words(k, address, {w});
-        address += 2;
-    }
-    return address;
+// The same for a braced list of words.
+inline void put_words(kestrel& k, std::uint32_t address, std::initializer_list<std::uint16_t> words) {
+    put_code(k, address, words);
 }
 
 // Reads the big-endian word at a VM address.
@@ -51,10 +48,14 @@ inline std::uint32_t word_at(kestrel& k, std::uint32_t address) {
     return std::uint32_t{p[0]} << 8 | p[1];
 }
 
-// Guest layout the tests use in a 1 MB machine.
+// Memory of kestrel(1), and the guest layout the tests use in it.
+inline constexpr std::uint32_t one_mb = 1u << 20;
 inline constexpr std::uint32_t code_at = 0x1000;    // program start
 inline constexpr std::uint32_t data_at = 0x8000;    // scratch data
 inline constexpr std::uint32_t stack_top = 0x80000; // initial A7
+
+// RTS: the last word of a program started here, which returns to the address 0 that ends the run.
+inline constexpr std::uint16_t rts = 0x4E75;
 
 // Places a program at code_at and starts it with the stack at stack_top.
 inline void start_program(kestrel& k, std::initializer_list<std::uint16_t> words) {

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr std::uint32_t one_mb = 1u << 20;
-
 TEST(Machine, StartsStoppedWithZeroedState) {
     kestrel k(2);
     EXPECT_EQ(k.memory_size(), 2 * one_mb);

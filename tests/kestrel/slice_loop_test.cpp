@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr std::uint16_t rts = 0x4E75;
-constexpr std::uint32_t one_mb = 1u << 20;
-
 TEST(SliceLoop, StoppedMachineReturnsZeroAndChangesNothing) {
     kestrel k(1);
     k.set_dreg(2, 7);
