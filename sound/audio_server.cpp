@@ -133,9 +133,6 @@ void Release(AudioServer* server)
 
 std::uint32_t InitOperation(AudioServer*, std::uint32_t rate)
 {
-    // A rate whose chunk would hold no whole frame can't be played.
-    if ((4 * static_cast<std::uint64_t>(rate) / 16 & ~3ull) == 0 || rate > 1'000'000)
-        return 0;
     return Init(rate);
 }
 

@@ -55,6 +55,12 @@ void destroy_engine()
     xm_free_mix_buffer();
 }
 
+// One voice chunk at rate: a sixteenth of a second in whole 16-bit stereo frames, 11,024 bytes at 44100 Hz.
+std::uint32_t chunk_bytes_at(std::uint32_t rate)
+{
+    return (4 * rate / 16) & ~3u;
+}
+
 void raise_priority()
 {
     // Real-time scheduling needs privileges this process may lack; the thread then runs at normal priority.
@@ -147,6 +153,9 @@ std::uint32_t Init(std::uint32_t rate)
 {
     if (t_onPlaybackThread)
         return 0;  // a synthesis callback can't restart the engine that is running it
+    // A rate whose chunk would hold no whole frame, or whose byte counts would overflow, can't be played.
+    if (rate > 1'000'000 || chunk_bytes_at(rate) == 0)
+        return 0;
     std::lock_guard lifecycle(g_lifecycleLock);
     end_engine();
     std::lock_guard guard(server_lock());
@@ -186,9 +195,8 @@ void CreateVoices(std::uint32_t channels, std::uint32_t rate, std::uint32_t bits
         return;
 
     WAVEFORMATEX voiceFormat{WAVE_FORMAT_PCM, 2, rate, 4 * rate, 4, 16, 0};
-    const std::uint32_t chunkBytes = (4 * rate / 16) & ~3u;  // whole frames: 11,024 bytes at 44100 Hz
     for (VoiceSlot& slot : g_VoiceSlots)
-        CreateStreamingVoice(&slot.voice, GUID_NULL, 0, chunkBytes, voiceFormat);
+        CreateStreamingVoice(&slot.voice, GUID_NULL, 0, chunk_bytes_at(rate), voiceFormat);
 }
 
 HRESULT CreateStreamingVoice(StreamingVoice** out, const GUID& algorithm3D, std::uint32_t,

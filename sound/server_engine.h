@@ -24,7 +24,8 @@ extern IDirectSound8* g_DirectSound;               // null while the engine is o
 // Recursive, so that a synthesis callback may call the operations from the playback thread.
 std::recursive_mutex& server_lock();
 
-// Starts the engine at rate (ending any earlier one first): 1, or 0 when the device can't be created.
+// Starts the engine at rate (ending any earlier one first): 1, or 0 when the device can't be created. A rate
+// too low or too high to cut voice chunks for gives 0 at once and leaves an earlier engine running.
 std::uint32_t Init(std::uint32_t rate);
 // Ends the playback thread, destroys the voices and the device; sounds stay valid for their owners.
 void Shutdown();
