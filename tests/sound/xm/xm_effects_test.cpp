@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -17,15 +19,14 @@ namespace {
 
 using xm_test::module_ptr;
 
-TEST(XmModulators, SineTablesHaveTheirShape)
+// Every entry against the sine it samples, held at the table's amplitude: a mistyped entry shows at once.
+TEST(XmModulators, SineTablesSampleTheSine)
 {
-    EXPECT_EQ(xm_vibrato_sine[0], 0);
-    EXPECT_EQ(xm_vibrato_sine[16], 255);
-    EXPECT_EQ(xm_vibrato_sine[31], 25);
-    EXPECT_EQ(xm_auto_vibrato_sine[1], 1);
-    EXPECT_EQ(xm_auto_vibrato_sine[9], 14);
-    EXPECT_EQ(xm_auto_vibrato_sine[57], 63);
-    EXPECT_EQ(xm_auto_vibrato_sine[64], 63);
+    const double pi = std::acos(-1.0);
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(xm_vibrato_sine[i], std::min(255.0, std::floor(256 * std::sin(pi * i / 32)))) << i;
+    for (int i = 0; i <= 64; ++i)
+        EXPECT_EQ(xm_auto_vibrato_sine[i], std::min(63.0, std::floor(64 * std::sin(pi * i / 128)))) << i;
 }
 
 TEST(XmModulators, VibratoOffsets)
