@@ -1,6 +1,7 @@
 // present_bench.cpp -- what presenting one frame costs the program on the headless device: the texel upload,
 // the clear, the full-window quad through the sRGB back buffer, and the copy that hands the picture to SDL.
 #include "host/host.h"
+#include "platform/framework/back_buffer_blit.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -55,16 +56,11 @@ public:
 
     void draw() const { draw_frame_quad(context()); }
 
-    // The framework's present: the back buffer wrapped as an SDL surface and blitted into the window's.
+    // The framework's present, but for the window's own update.
     void hand_to_sdl() const
     {
-        SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(back_buffer_->memory.data(), int(back_buffer_->desc.Width),
-                                                                  int(back_buffer_->desc.Height), 32,
-                                                                  int(back_buffer_->row_pitch), SDL_PIXELFORMAT_RGBA32);
-        if (picture == nullptr || SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE) != 0 ||
-            SDL_BlitSurface(picture, nullptr, window_, nullptr) != 0)
+        if (!blit_back_buffer(*back_buffer_, window_))
             std::abort();
-        SDL_FreeSurface(picture);
     }
 
 private:

@@ -2,6 +2,7 @@
 #include "platform/framework/dxut.h"
 
 #include "platform/core/debug_output.h"
+#include "platform/framework/back_buffer_blit.h"
 #include "platform/framework/command_line.h"
 #include "platform/framework/dxut_keys.h"
 #include "platform/framework/dxut_switches.h"
@@ -145,21 +146,15 @@ void toggle_fullscreen()
 // Copies the back buffer into the window.
 void present()
 {
-    SDL_Surface* window_surface = SDL_GetWindowSurface(g_framework.window);
     ID3D11Texture2D* back_buffer = nullptr;
     g_framework.swap_chain->GetBuffer(&back_buffer);
-    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(back_buffer->memory.data(), int(back_buffer->desc.Width),
-                                                              int(back_buffer->desc.Height), 32, int(back_buffer->row_pitch),
-                                                              SDL_PIXELFORMAT_RGBA32);
-    bool ok = window_surface != nullptr && picture != nullptr && SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE) == 0 &&
-              SDL_BlitSurface(picture, nullptr, window_surface, nullptr) == 0 && SDL_UpdateWindowSurface(g_framework.window) == 0;
+    const bool ok = blit_back_buffer(*back_buffer, SDL_GetWindowSurface(g_framework.window)) &&
+                    SDL_UpdateWindowSurface(g_framework.window) == 0;
+    back_buffer->Release();
     if (!ok && !g_framework.present_failed) {
         report(std::string("The frame could not be presented: ") + SDL_GetError());
         g_framework.present_failed = true;
     }
-    if (picture != nullptr)
-        SDL_FreeSurface(picture);
-    back_buffer->Release();
 }
 
 // Waits for the display's next refresh, as a swap chain presenting with a sync interval of one does, so the
