@@ -126,20 +126,6 @@ std::optional<triangle> set_up(const ID3D11DeviceContext::pipeline& state, shade
                     raster == nullptr || raster->DepthClipEnable};
 }
 
-// The first of [begin, end) where holds is true, or end; holds must be false up to some point and true after.
-template <typename Predicate>
-long long first_where(long long begin, long long end, Predicate holds)
-{
-    while (begin < end) {
-        const long long middle = begin + (end - begin) / 2;
-        if (holds(middle))
-            end = middle;
-        else
-            begin = middle + 1;
-    }
-    return begin;
-}
-
 // What the pixel program gets at a covered pixel centre.
 struct fragment {
     long long x, y;
@@ -168,23 +154,7 @@ void for_each_fragment(const triangle& t, Visit&& visit)
         for (int k = 0; k < 3; ++k)
             row_term[k] = (to[k]->x - from[k]->x) * (cy - from[k]->y);
         const auto value = [&](int k, long long px) { return row_term[k] - slope[k] * ((double(px) + 0.5) - from[k]->x); };
-        const auto inside = [&](int k, long long px) {
-            const double w = value(k, px);
-            return w > 0.0 || (w == 0.0 && t.top_left[k]);
-        };
-        // Each rounding step is monotonic, so along a row an edge's value only falls (slope above zero), only
-        // rises (below) or stays: the pixels inside it are a run at one end of the row. Only the run where all
-        // three overlap is visited; every pixel in it is still tested.
-        long long begin = t.left, end = t.right;
-        for (int k = 0; k < 3 && begin < end; ++k) {
-            if (slope[k] > 0.0)
-                end = first_where(begin, end, [&](long long px) { return !inside(k, px); });
-            else if (slope[k] < 0.0)
-                begin = first_where(begin, end, [&](long long px) { return inside(k, px); });
-            else if (!inside(k, begin))
-                end = begin;
-        }
-        for (long long px = begin; px < end; ++px) {
+        for (long long px = t.left; px < t.right; ++px) {
             const double w[3] = {value(0, px), value(1, px), value(2, px)};
             bool covered = true;
             for (int k = 0; k < 3 && covered; ++k)
