@@ -67,8 +67,5 @@ void sound_device::close_output()
 
 sound_device::~sound_device()
 {
-    if (audio_id != 0) {
-        SDL_CloseAudioDevice(audio_id);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    close_output();
 }
