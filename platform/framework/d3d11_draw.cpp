@@ -215,7 +215,6 @@ sampling_plan make_plan(const triangle& t, const plan_key& key, const ID3D11Text
     plan.key = key;
     plan.first_column = static_cast<std::int32_t>(t.left);
     plan.columns.assign(static_cast<std::size_t>(t.right - t.left), axis_sample{0, 0, -1});
-    bool first = true;
     for_each_fragment(t, [&](const fragment& f) {
         if (!plan.separable)
             return;
@@ -224,9 +223,8 @@ sampling_plan make_plan(const triangle& t, const plan_key& key, const ID3D11Text
         axis_sample& column = plan.columns[static_cast<std::size_t>(f.x - t.left)];
         if (column.weight < 0)
             column = across;
-        if (first)
+        if (plan.rows.empty())
             plan.colour = f.colour;
-        first = false;
         const auto x = static_cast<std::int32_t>(f.x);
         if (plan.rows.empty() || plan.rows.back().y != f.y)
             plan.rows.push_back({static_cast<std::int32_t>(f.y), x, x, down});
