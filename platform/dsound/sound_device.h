@@ -27,6 +27,7 @@ struct sound_device {
     std::uint32_t audio_id = 0;                       // the SDL audio device, 0 when none is open
     bool manual = false;                              // advanced by the test clock instead of the audio callback
     std::vector<std::int16_t> capture;                // manual clock: everything mixed so far
+    std::vector<float> mix_sums;                      // mix's running sums, kept so a pull need not allocate
 
     ~sound_device();
 

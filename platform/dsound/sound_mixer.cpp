@@ -31,7 +31,8 @@ float volume_gain(int volume)
 
 void sound_device::mix(std::int16_t* out, std::uint32_t frames)
 {
-    std::vector<float> sum(static_cast<std::size_t>(frames) * 2, 0.0f);
+    std::vector<float>& sum = mix_sums;
+    sum.assign(static_cast<std::size_t>(frames) * 2, 0.0f);  // reuses the storage of earlier pulls
     std::erase_if(buffers, [](const auto& weak) { return weak.expired(); });
     for (const auto& weak : buffers) {
         auto buffer = weak.lock();
