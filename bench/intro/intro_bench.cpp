@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "intro/fixed_point.h"
 #include "intro/intro.h"
+#include "intro/logo_objects.h"
 
 namespace {
 
@@ -25,6 +27,10 @@ std::vector<double> time_show(int step_ms)
     static screen_buffer screen;
     static rgb_palette palette;
     intro_set_options(&options);
+    // intro_init leaves the logo colours' random state and the camera swing as the last run left them; they
+    // start at 0 with the program, so every run puts them back to draw the same frames as the first.
+    rand_seed = 0;
+    camera_swing = 0;
     intro_init();
     std::vector<double> times;
     for (int shown = 0; shown < show_length_ms; shown += step_ms) {
