@@ -114,7 +114,7 @@ TEST_F(VoiceTest, CursorWrapAddsTheBytesToTheEndOfTheBuffer)
     EXPECT_EQ(voice->lastPlayCursor, chunk);
 }
 
-// A sample of a few frames, preloaded from a WAVE file and read through a clone.
+// A sample of five frames, its block set by hand, read through a clone.
 class ShortSoundTest : public VoiceTest {
 protected:
     void SetUp() override
@@ -143,9 +143,9 @@ TEST_F(ShortSoundTest, LoopedSoundShorterThanAChunkRewindsWithinTheChunk)
     EXPECT_EQ(voice->stopping, 0u);
     EXPECT_EQ(voice->bytesTaken, 3 * chunk);
     play_chunk(1);
-    std::vector<std::int16_t> heard = dsound_test::take_capture();
+    dsound_test::take_capture();  // chunk 0: the leading silence
     dsound_test::advance(frames_per_chunk);
-    heard = dsound_test::take_capture();
+    const std::vector<std::int16_t> heard = dsound_test::take_capture();
     for (std::uint32_t frame = 0; frame < frames_per_chunk; ++frame)
         EXPECT_EQ(heard[2 * frame], static_cast<std::int16_t>(frame % 5 + 1)) << frame;
 }
