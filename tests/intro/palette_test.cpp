@@ -167,7 +167,11 @@ TEST_F(Palette, BeatFlashBeforeTimeZeroIsThePlainPalette)
     copy_palette(&plain);
     for (const std::int32_t t : {-1, -179, -2880 * 3 - 1, INT_MIN})
         EXPECT_TRUE(same(beat_at(t), plain)) << "time " << t;
-    EXPECT_TRUE(same(beat_at(INT_MAX), beat_at(INT_MAX)));  // the far end reads inside the tables too
+    // The far end of the clock still reads inside the tables: bar 745,654 (row 2 of the cycle), 127 ms into
+    // its first step, a flash from white.
+    rgb_palette whitened{};
+    whiten_palette(&whitened, 127 * 255 / 180);
+    EXPECT_TRUE(same(beat_at(INT_MAX), whitened));
 }
 
 } // namespace
