@@ -266,21 +266,25 @@ TEST(CpuDevice, BackFacesAreCulledAndEdgesSharedOnce)
 }
 
 // A quad drawn again reuses the samples of its first draw; frame for frame it must write what the general
-// rasteriser writes, over a back buffer that blending reads, with opaque and translucent texels.
+// rasteriser writes, over a back buffer that blending reads, with opaque and translucent texels. Between its
+// draws comes a quad with other texture coordinates, which must not take its samples nor it theirs.
 TEST(CpuDevice, RepeatedQuadsMatchTheGeneralRasteriser)
 {
     const auto frames = [](UINT width, UINT height, bool reuse) {
         use_sampling_plans(reuse);
         quad_scene scene(width, height);
         std::vector<std::uint8_t> bytes;
-        for (int frame = 0; frame < 3; ++frame) {
+        for (int frame = 0; frame < 4; ++frame) {
             scene.fill_texture([frame](int x, int y) {
                 const int alpha = (x * y + frame) % 7 == 0 ? (x * 13 + y) & 255 : 255;
                 return rgba((x * 7 + y + frame) & 255, (x ^ y) & 255, (x * y) & 255, alpha);
             });
             const float clear[4] = {0.2f, 0.5f, 0.7f, 1.0f};
             scene.context->ClearRenderTargetView(scene.chain->render_target(), clear);
-            scene.draw_full_quad();
+            if (frame == 2)
+                scene.draw({-1, 1, 0.1f, 0, 1, 1, 0.6f, 0, -1, -1, 0.1f, 0.4f, 1, 1, 0.6f, 0, 1, -1, 0.6f, 0.4f, -1, -1, 0.1f, 0.4f});
+            else
+                scene.draw_full_quad();
             for (UINT y = 0; y < height; ++y)
                 bytes.insert(bytes.end(), scene.pixel(0, int(y)), scene.pixel(0, int(y)) + width * 4);
         }
