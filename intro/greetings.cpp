@@ -49,10 +49,11 @@ void greetings_frame()
     const std::int32_t active_half = t >= greeting_half_ms ? 1 : 0;
     const std::int32_t into_half = t - active_half * greeting_half_ms;
     for (const greeting_letter& letter : greeting_letters) {
+        if (letter.half != active_half || into_half <= letter.threshold)
+            continue;
         wobble_x = letter.sign * sway_x;
         wobble_y = letter.sign * sway_y;
-        if (letter.half == active_half && into_half > letter.threshold)
-            draw_glyph(letter.code, letter.x, letter.y);
+        draw_glyph(letter.code, letter.x, letter.y);
     }
 }
 
