@@ -4,6 +4,7 @@
 #include "platform/framework/cpu_shader_code.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <string_view>
 
@@ -52,6 +53,14 @@ bool is_supported_blend(D3D11_BLEND factor)
 }
 
 UINT aligned_row_pitch(UINT width) { return (width * 4 + 255) / 256 * 256; }
+
+// Releases each object that is there.
+void release_each(std::initializer_list<d3d_object*> objects)
+{
+    for (d3d_object* object : objects)
+        if (object != nullptr)
+            object->Release();
+}
 
 } // namespace
 
@@ -284,10 +293,7 @@ IDXGISwapChain::IDXGISwapChain(ID3D11Device* device, UINT width, UINT height) : 
 
 IDXGISwapChain::~IDXGISwapChain()
 {
-    for (d3d_object* object : {static_cast<d3d_object*>(target_), static_cast<d3d_object*>(back_buffer_),
-                               static_cast<d3d_object*>(depth_), static_cast<d3d_object*>(depth_buffer_)})
-        if (object != nullptr)
-            object->Release();
+    release_each({target_, back_buffer_, depth_, depth_buffer_});
     device_->Release();
 }
 
@@ -318,16 +324,10 @@ HRESULT IDXGISwapChain::ResizeBuffers(UINT width, UINT height)
     if (SUCCEEDED(result))
         result = device_->CreateDepthStencilView(new_depth, nullptr, &new_view);
     if (FAILED(result)) {
-        for (d3d_object* object : {static_cast<d3d_object*>(new_back), static_cast<d3d_object*>(new_depth),
-                                   static_cast<d3d_object*>(new_target), static_cast<d3d_object*>(new_view)})
-            if (object != nullptr)
-                object->Release();
+        release_each({new_back, new_depth, new_target, new_view});
         return result;
     }
-    for (d3d_object* object : {static_cast<d3d_object*>(target_), static_cast<d3d_object*>(back_buffer_),
-                               static_cast<d3d_object*>(depth_), static_cast<d3d_object*>(depth_buffer_)})
-        if (object != nullptr)
-            object->Release();
+    release_each({target_, back_buffer_, depth_, depth_buffer_});
     back_buffer_ = new_back;
     depth_buffer_ = new_depth;
     target_ = new_target;
