@@ -47,6 +47,16 @@ HRESULT make_shader(const void* bytecode, std::size_t size, cpu_shader_stage sta
     return hand_out(shader, out);
 }
 
+// A state object holding a copy of its checked description.
+template <typename State, typename Desc>
+HRESULT make_state(const Desc& desc, State** out)
+{
+    auto* state = new (std::nothrow) State;
+    if (state != nullptr)
+        state->desc = desc;
+    return hand_out(state, out);
+}
+
 bool is_supported_blend(D3D11_BLEND factor)
 {
     return factor >= D3D11_BLEND_ZERO && factor <= D3D11_BLEND_INV_SRC_ALPHA;
@@ -107,10 +117,7 @@ HRESULT ID3D11Device::CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* de
 {
     if (desc == nullptr || desc->DepthEnable || desc->StencilEnable)
         return E_INVALIDARG;  // no depth or stencil test on this device
-    auto* state = new (std::nothrow) ID3D11DepthStencilState;
-    if (state != nullptr)
-        state->desc = *desc;
-    return hand_out(state, out);
+    return make_state(*desc, out);
 }
 
 HRESULT ID3D11Device::CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc, ID3D11RasterizerState** out)
@@ -118,10 +125,7 @@ HRESULT ID3D11Device::CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc, I
     if (desc == nullptr || desc->FillMode != D3D11_FILL_SOLID || desc->ScissorEnable ||
         desc->CullMode < D3D11_CULL_NONE || desc->CullMode > D3D11_CULL_BACK)
         return E_INVALIDARG;
-    auto* state = new (std::nothrow) ID3D11RasterizerState;
-    if (state != nullptr)
-        state->desc = *desc;
-    return hand_out(state, out);
+    return make_state(*desc, out);
 }
 
 HRESULT ID3D11Device::CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** out)
@@ -134,10 +138,7 @@ HRESULT ID3D11Device::CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11Blend
          !is_supported_blend(target.SrcBlendAlpha) || !is_supported_blend(target.DestBlendAlpha) ||
          target.BlendOp != D3D11_BLEND_OP_ADD || target.BlendOpAlpha != D3D11_BLEND_OP_ADD))
         return E_INVALIDARG;
-    auto* state = new (std::nothrow) ID3D11BlendState;
-    if (state != nullptr)
-        state->desc = *desc;
-    return hand_out(state, out);
+    return make_state(*desc, out);
 }
 
 HRESULT ID3D11Device::CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** out)
@@ -150,10 +151,7 @@ HRESULT ID3D11Device::CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11S
     if (!filter_ok || !address_ok(desc->AddressU) || !address_ok(desc->AddressV) || !address_ok(desc->AddressW) ||
         (desc->Filter == D3D11_FILTER_ANISOTROPIC && (desc->MaxAnisotropy < 1 || desc->MaxAnisotropy > 16)))
         return E_INVALIDARG;
-    auto* state = new (std::nothrow) ID3D11SamplerState;
-    if (state != nullptr)
-        state->desc = *desc;
-    return hand_out(state, out);
+    return make_state(*desc, out);
 }
 
 HRESULT ID3D11Device::CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, UINT count, const void* bytecode,
