@@ -172,6 +172,15 @@ void upload_frame_texels(std::uint32_t* texels, std::uint32_t pitch, const scree
     }
 }
 
+void upload_frame(ID3D11DeviceContext* context)
+{
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    if (g_pFrameTexture != nullptr && SUCCEEDED(context->Map(g_pFrameTexture, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped))) {
+        upload_frame_texels(static_cast<std::uint32_t*>(mapped.pData), mapped.RowPitch / 4, g_Screen, g_Palette);
+        context->Unmap(g_pFrameTexture, 0);
+    }
+}
+
 void build_frame_quad()
 {
     // A 640 x 480 screen rectangle in a back buffer taken as 640 x 480, textured from the 640 x 480 corner
@@ -260,11 +269,7 @@ void on_frame_render(ID3D11Device*, ID3D11DeviceContext* context, double, float 
 
     keep_music_going();
 
-    D3D11_MAPPED_SUBRESOURCE mapped{};
-    if (g_pFrameTexture != nullptr && SUCCEEDED(context->Map(g_pFrameTexture, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped))) {
-        upload_frame_texels(static_cast<std::uint32_t*>(mapped.pData), mapped.RowPitch / 4, g_Screen, g_Palette);
-        context->Unmap(g_pFrameTexture, 0);
-    }
+    upload_frame(context);
     draw_frame_quad(context);
 }
 

@@ -76,5 +76,6 @@ void shut_down_sound();
 std::int32_t frame_step_ms(float elapsed, bool save_png, bool running);  // whole milliseconds, truncated
 // Writes each screen pixel as a 2 x 2 block of opaque RGBA texels (pitch in texels) in the top-left 640 x 480.
 void upload_frame_texels(std::uint32_t* texels, std::uint32_t pitch, const screen_buffer& screen, const rgb_palette& palette);
+void upload_frame(ID3D11DeviceContext* context);  // g_Screen through g_Palette into g_pFrameTexture, when it maps
 void build_frame_quad();  // the six vertices of the full-window quad into g_QuadVertices
 HRESULT draw_frame_quad(ID3D11DeviceContext* context);  // always 0

@@ -39,14 +39,7 @@ public:
 
     ID3D11DeviceContext* context() const { return DXUTImmediateContext(); }
 
-    void upload() const
-    {
-        D3D11_MAPPED_SUBRESOURCE mapped{};
-        if (FAILED(context()->Map(g_pFrameTexture, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped)))
-            std::abort();
-        upload_frame_texels(static_cast<std::uint32_t*>(mapped.pData), mapped.RowPitch / 4, g_Screen, g_Palette);
-        context()->Unmap(g_pFrameTexture, 0);
-    }
+    void upload() const { upload_frame(context()); }
 
     void clear() const
     {
