@@ -2,10 +2,9 @@
 #include "platform/framework/d3d11.h"
 
 #include "platform/framework/d3d11_pipeline.h"
-#include "platform/framework/srgb.h"
+#include "platform/framework/d3d11_shading.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 ID3D11DeviceContext::ID3D11DeviceContext(ID3D11Device* device) : device_(device), state_(new pipeline) {}
@@ -51,10 +50,8 @@ void ID3D11DeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* target, 
     ID3D11Texture2D& texture = *target->texture;
     const bool srgb = texture.desc.Format == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB;
     std::uint8_t bytes[4];
-    for (int c = 0; c < 4; ++c) {
-        const float v = std::clamp(colour[c], 0.0f, 1.0f);
-        bytes[c] = srgb && c < 3 ? srgb_encode(v) : static_cast<std::uint8_t>(std::lround(v * 255.0f));
-    }
+    for (int c = 0; c < 4; ++c)
+        bytes[c] = encode_channel(colour[c], srgb, c);
     // One row pixel by pixel, the others copied from it.
     std::uint8_t* first = texture.memory.data();
     const std::size_t row_bytes = std::size_t{texture.desc.Width} * 4;

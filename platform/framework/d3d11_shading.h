@@ -127,6 +127,13 @@ inline float blend_factor(D3D11_BLEND factor, float source_channel, float source
     return 0.0f;
 }
 
+// One channel as the target stores it, from 0 .. 1 (clamped): sRGB-encoded colour in an sRGB target, else plain.
+inline std::uint8_t encode_channel(float value, bool srgb, int channel)
+{
+    const float v = std::clamp(value, 0.0f, 1.0f);
+    return srgb && channel < 3 ? srgb_encode(v) : static_cast<std::uint8_t>(round_non_negative(v * 255.0f));
+}
+
 // Blends a pixel program's colour into the four target bytes at p and writes the channels the mask lets through.
 // Each channel's bytes depend on that channel of the source and the target and on the source alpha only.
 inline void write_pixel(std::uint8_t* p, bool srgb, colour4 source, const D3D11_BLEND_DESC* blend)
@@ -146,10 +153,7 @@ inline void write_pixel(std::uint8_t* p, bool srgb, colour4 source, const D3D11_
             }
         }
     }
-    for (int c = 0; c < 4; ++c) {
-        if ((mask & (1 << c)) == 0)
-            continue;
-        const float v = std::clamp(out[c], 0.0f, 1.0f);
-        p[c] = srgb && c < 3 ? srgb_encode(v) : static_cast<std::uint8_t>(round_non_negative(v * 255.0f));
-    }
+    for (int c = 0; c < 4; ++c)
+        if ((mask & (1 << c)) != 0)
+            p[c] = encode_channel(out[c], srgb, c);
 }
