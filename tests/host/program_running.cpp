@@ -13,33 +13,51 @@
 #include <sstream>
 #include <thread>
 
+namespace {
+
+// This process's environment with the command's changes made.
+std::vector<std::string> child_environment(const std::vector<std::string>& changes)
+{
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        environment.emplace_back(*entry);
+    for (const auto& change : changes) {
+        const std::string name = change.substr(0, change.find('=')) + "=";
+        std::erase_if(environment, [&](const std::string& entry) { return entry.starts_with(name); });
+        if (change.size() >= name.size())
+            environment.push_back(change);
+    }
+    return environment;
+}
+
+} // namespace
+
 pid_t start_child(const child_command& command)
 {
+    // Everything the child needs is made before the fork: between fork and exec a child of a threaded
+    // process may make only async-signal-safe calls, and setenv or a string's allocation is none.
     std::vector<char*> argv;
     for (const auto& a : command.arguments)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    std::vector<std::string> environment = child_environment(command.environment);
+    std::vector<char*> envp;
+    for (auto& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const char* out = command.output.empty() ? "/dev/null" : command.output.c_str();
     const pid_t child = fork();
     if (child != 0)
         return child;
-    // In the child: only async-signal-safe calls and exec from here on.
     if (!command.folder.empty() && chdir(command.folder.c_str()) != 0)
         _exit(126);
-    const char* out = command.output.empty() ? "/dev/null" : command.output.c_str();
     const int fd = open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0) {
         dup2(fd, 1);
         dup2(fd, 2);
         close(fd);
     }
-    for (const auto& change : command.environment) {
-        const auto equals = change.find('=');
-        if (equals == std::string::npos)
-            unsetenv(change.c_str());
-        else
-            setenv(change.substr(0, equals).c_str(), change.substr(equals + 1).c_str(), 1);
-    }
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
 }
 
