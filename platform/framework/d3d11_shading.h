@@ -12,7 +12,6 @@
 
 struct colour4 {
     float r, g, b, a;  // linear, 0 .. 1 when they come from textures
-    bool operator==(const colour4&) const = default;
 };
 
 constexpr int subtexel_steps = 256;  // filter weights are quantised to 1/256 of a texel, as on graphics hardware
