@@ -6,6 +6,5 @@ add_library(ozk_sound_sources STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/wave_source.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ogg_source.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/stdio_callbacks.cpp)
-set_target_properties(ozk_sound_sources PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_include_directories(ozk_sound_sources PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(ozk_sound_sources PUBLIC ozk_xm ozk_platform_mmio PkgConfig::OGG PkgConfig::VORBIS)
