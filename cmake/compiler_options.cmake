@@ -4,7 +4,8 @@ if(OZK_WERROR)
   add_compile_options(-Werror)
 endif()
 
-# The module player's output is compared byte for byte: no fused multiply-add contraction.
+# Floating-point results (the device's pixels, the module player's samples) are compared byte for byte:
+# no fused multiply-add contraction.
 add_compile_options(-ffp-contract=off)
 
 if(OZK_SANITIZE)
