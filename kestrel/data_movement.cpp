@@ -95,15 +95,6 @@ void kestrel::op_group_48(std::uint32_t, std::uint32_t lo, std::int64_t& budget)
     }
 }
 
-// 0x4C: MOVEM memory to registers when bit 7 is set; MULU.L and the long divides are not carried.
-void kestrel::op_movem_to_registers(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
-    if (!(lo & 0x80)) {
-        op_unsupported(hi, lo, budget);
-        return;
-    }
-    movem(lo, budget, false);
-}
-
 // Deliberate difference from the 68000 kept here: MOVEM.x list,-(An) with An in the list stores An as
 // it is during the transfer, one transfer size below its value before the instruction (as a 68020 does).
 void kestrel::movem(std::uint32_t lo, std::int64_t& budget, bool to_memory) {
@@ -152,13 +143,9 @@ void kestrel::movem(std::uint32_t lo, std::int64_t& budget, bool to_memory) {
     }
 }
 
-// EXG Dx,Dy / Ax,Ay / Dx,Ay; AND, MULU and MULS share these high bytes and are not carried.
-void kestrel::op_and_mul_exg(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
+// EXG Dx,Dy / Ax,Ay / Dx,Ay; the 0xC0-0xCF router sends only these three pairings here.
+void kestrel::exg(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
     const std::uint32_t kind = lo >> 3;
-    if (!bit_8(hi) || (kind != 0x08 && kind != 0x09 && kind != 0x11)) {
-        op_unsupported(hi, lo, budget);
-        return;
-    }
     const std::uint32_t x = (kind == 0x09 ? 8 : 0) + bits_11_9(hi);
     const std::uint32_t y = (kind == 0x08 ? 0 : 8) + bits_2_0(lo);
     const std::uint32_t held = regs[x];

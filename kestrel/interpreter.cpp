@@ -14,19 +14,32 @@ std::int32_t clamp_to_int32(std::int64_t value) {
 
 } // namespace
 
-// One handler per high byte. Families not carried by this build stop the machine with a fault.
+// One handler per high byte; where families share a high byte, the group handler routes among them.
 const std::array<kestrel::handler, 256> kestrel::dispatch = [] {
     std::array<handler, 256> table{};
-    table.fill(&kestrel::op_unsupported);
-    for (std::uint32_t hi = 0x10; hi <= 0x3F; ++hi) table[hi] = &kestrel::op_move;  // MOVE.B .L .W, MOVEA
-    for (std::uint32_t hi = 0x41; hi <= 0x4F; hi += 2) table[hi] = &kestrel::op_lea;
-    table[0x49] = &kestrel::op_lea_extb;
+    auto fill = [&table](std::uint32_t first, std::uint32_t last, handler h) {
+        for (std::uint32_t hi = first; hi <= last; ++hi) table[hi] = h;
+    };
+    fill(0x00, 0x0F, &kestrel::op_group_0);
+    fill(0x10, 0x3F, &kestrel::op_move);  // MOVE.B .L .W, MOVEA
+    fill(0x40, 0x4F, &kestrel::op_lea);   // LEA on the odd bytes; CHK faults as reserved
+    for (std::uint32_t hi = 0x40; hi <= 0x46; hi += 2) table[hi] = &kestrel::op_unary;
     table[0x48] = &kestrel::op_group_48;
-    table[0x4C] = &kestrel::op_movem_to_registers;
+    table[0x49] = &kestrel::op_lea_extb;
+    table[0x4A] = &kestrel::op_group_4a;
+    table[0x4C] = &kestrel::op_group_4c;
     table[0x4E] = &kestrel::op_group_4e;
-    for (std::uint32_t hi = 0x70; hi <= 0x7F; ++hi) table[hi] = &kestrel::op_moveq;
-    for (std::uint32_t hi = 0xA0; hi <= 0xAF; ++hi) table[hi] = &kestrel::op_no_operation;  // line A
-    for (std::uint32_t hi = 0xC0; hi <= 0xCF; ++hi) table[hi] = &kestrel::op_and_mul_exg;
+    fill(0x50, 0x5F, &kestrel::op_quick);
+    fill(0x60, 0x6F, &kestrel::op_branch);
+    fill(0x70, 0x7F, &kestrel::op_moveq);
+    fill(0x80, 0x8F, &kestrel::op_group_8);
+    fill(0x90, 0x9F, &kestrel::op_sub);
+    fill(0xA0, 0xAF, &kestrel::op_no_operation);  // line A
+    fill(0xB0, 0xBF, &kestrel::op_cmp_eor);
+    fill(0xC0, 0xCF, &kestrel::op_group_c);
+    fill(0xD0, 0xDF, &kestrel::op_add);
+    fill(0xE0, 0xEF, &kestrel::op_shift);
+    fill(0xF0, 0xFF, &kestrel::op_line_f);
     return table;
 }();
 

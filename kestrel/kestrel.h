@@ -33,10 +33,11 @@ public:
 
     // Sets the cycles added per slice and the budget of the current slice.
     void set_slice_cycles(std::int32_t cycles);
-    // Host address of a VM address, or null (and a fault) when it lies outside the memory.
-    std::uint8_t* host_ptr(std::uint32_t address);
-    // Host address of the fixed VM address 0x414E.
-    std::uint8_t* fixed_host_ptr();
+    // Host address of the length bytes from a VM address on, or null (and a fault) unless all of them lie
+    // inside the memory: a host may touch exactly that span through the pointer.
+    std::uint8_t* host_ptr(std::uint32_t address, std::uint32_t length);
+    // Host address of the length bytes from the fixed VM address 0x414E on, checked as host_ptr checks.
+    std::uint8_t* fixed_host_ptr(std::uint32_t length);
     // Makes the machine run the code at the address; pushes the return address 0 that ends the run.
     void start_call(std::uint32_t address);
     // Copies host bytes into VM memory; a range outside the memory copies nothing and faults.
@@ -77,6 +78,9 @@ public:
     // Condition codes as the 68000 packs them: X N Z V C in bits 4 to 0.
     std::uint8_t condition_codes() const;
     void set_condition_codes(std::uint8_t ccr);
+    // The status register: the upper byte as last written, the condition codes in the low five bits.
+    std::uint16_t status_register() const;
+    void set_status_register(std::uint16_t value);
     // Mask applied to every guest memory address (all ones by default; 0xFFFFFF models a 24-bit bus).
     void set_address_mask(std::uint32_t mask) { address_mask = mask; }
 
@@ -113,31 +117,71 @@ private:
     void merge_free_blocks();
 
     // Operand layer.
-    std::uint32_t decode_ea(std::uint32_t spec, std::uint32_t size);
+    std::uint32_t decode_ea(std::uint32_t ea_byte, std::uint32_t size);
     std::uint32_t indexed_address(std::uint32_t base);
-    std::uint32_t fetch_immediate(std::uint32_t spec);
-    std::uint32_t read_operand(std::uint32_t spec);
+    std::uint32_t fetch_immediate(std::uint32_t ea_byte);
+    std::uint32_t read_operand(std::uint32_t ea_byte);
     std::uint32_t write_operand(std::uint32_t value);
     bool test_condition(std::uint32_t code) const;
     void apply_postinc();
     void set_move_flags(std::uint32_t value);
 
-    // Instruction families.
+    // Instruction families. Each entry takes the opcode's high and low byte and the slice's budget.
     void op_unsupported(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void op_no_operation(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+
+    // High bytes that several families share (opcode_groups.cpp): each routes to the family's entry.
+    void op_group_0(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);   // immediates, single bits
+    void op_group_4a(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // TST, TAS, ILLEGAL
+    void op_group_4c(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // MOVEM, MUL.L, DIV.L
+    void op_quick(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);     // ADDQ SUBQ Scc DBcc TRAPcc
+    void op_group_8(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);   // OR, DIVU, DIVS
+    void op_group_c(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);   // AND, MULU, MULS, EXG
+
+    // Data movement (data_movement.cpp).
     void op_move(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void op_moveq(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void op_lea(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void op_lea_extb(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void op_group_48(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-    void op_movem_to_registers(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-    void op_group_4e(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-    void op_and_mul_exg(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void movem(std::uint32_t lo, std::int64_t& budget, bool to_memory);
     void pea(std::uint32_t lo, std::int64_t& budget);
+    void exg(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+
+    // Integer arithmetic and logic (arithmetic.cpp).
+    void immediate_group(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // ORI ANDI SUBI ADDI EORI CMPI
+    void op_unary(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // NEGX CLR NEG NOT, SR/CCR moves
+    void tst(std::uint32_t lo, std::int64_t& budget);
+    void addq_subq(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    void or_op(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    void and_op(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    void op_sub(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);      // SUB SUBA SUBX
+    void op_cmp_eor(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // CMP CMPA CMPM EOR
+    void op_add(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);      // ADD ADDA ADDX
+
+    // Program flow (program_flow.cpp) and the single-bit operations (bit_operations.cpp).
+    void op_group_4e(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    void op_branch(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // BRA BSR Bcc
+    void scc(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    void dbcc(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    void trapcc(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    void tas(std::uint32_t lo, std::int64_t& budget);
+    void illegal(std::int64_t& budget);
     void rts(std::int64_t& budget);
     void link(std::uint32_t reg);
     void unlk(std::uint32_t reg);
+    void bit_immediate(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // BTST BCHG BCLR BSET #
+    void bit_register(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);   // BTST BCHG BCLR BSET Dn
+
+    // Shifts, rotates and bit fields (shifts.cpp, bit_fields.cpp); multiply and divide (multiply_divide.cpp).
+    void op_shift(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // 0xE0-0xEF
+    void multiply_word(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // MULU MULS
+    void divide_word(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);    // DIVU DIVS
+    void multiply_long(std::uint32_t lo, std::int64_t& budget);                    // MULU.L MULS.L
+    void divide_long(std::uint32_t lo, std::int64_t& budget);                      // DIVU.L DIVS.L
+
+    // The floating-point subset (floating_point.cpp).
+    void op_line_f(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // 0xF0-0xFF
 
     // Register file. D0-D7 then A0-A7 form one array, so index fields address both kinds directly.
     std::uint32_t pc = 0;            // VM address of the next opcode word
@@ -151,11 +195,11 @@ private:
     // so VM address 0 is memory like any other.
     std::uint32_t operand_ptr = 0;      // VM address of the last decoded memory operand
     bool operand_in_memory = false;     // the last decoded operand is memory (else register/immediate)
-    std::uint32_t ea_spec = 0;          // spec byte of the last decode: size 7-6, mode 5-3, register 2-0
+    std::uint32_t ea_spec = 0;          // effective-address byte of the last decode: size 7-6, mode 5-3, register 2-0
     std::uint32_t postinc_code = 0;     // pending (An)+ step: size code + 1, 0 for none
     std::uint32_t postinc_reg = 0;      // address register 0-7 of the pending (An)+ step
 
-    std::uint32_t sr = 0;               // status register image (16 bits used); nothing writes it
+    std::uint32_t sr = 0;               // status register image: its upper byte (the CCR lives in the *_src)
     std::int32_t cycles_left = 0;       // cycles left in the current slice, carried between slices
     std::int32_t cycles_per_slice = 0;  // cycles added to the budget at the end of each slice
     std::int32_t x_src = 0;             // X set when non-zero

@@ -79,15 +79,15 @@ std::uint32_t kestrel::pop_long() {
     return value;
 }
 
-std::uint8_t* kestrel::host_ptr(std::uint32_t address) {
-    if (!in_memory(address, 1)) {
+std::uint8_t* kestrel::host_ptr(std::uint32_t address, std::uint32_t length) {
+    if (!in_memory(address, length)) {
         refuse_host_access(address);
         return nullptr;
     }
     return mem + address;
 }
 
-std::uint8_t* kestrel::fixed_host_ptr() { return host_ptr(0x414E); }
+std::uint8_t* kestrel::fixed_host_ptr(std::uint32_t length) { return host_ptr(0x414E, length); }
 
 void kestrel::start_call(std::uint32_t address) {
     fault_state = {};
@@ -153,4 +153,11 @@ void kestrel::set_condition_codes(std::uint8_t ccr) {
     z_src = (ccr & 4) ? 0 : 1;
     v_src = (ccr >> 1) & 1;
     c_src = ccr & 1;
+}
+
+std::uint16_t kestrel::status_register() const { return static_cast<std::uint16_t>((sr & 0xFF00) | condition_codes()); }
+
+void kestrel::set_status_register(std::uint16_t value) {
+    sr = value & 0xFF00u;
+    set_condition_codes(static_cast<std::uint8_t>(value));
 }

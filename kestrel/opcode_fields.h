@@ -12,7 +12,7 @@ constexpr std::uint32_t bits_5_3(std::uint32_t lo) { return (lo >> 3) & 7; }
 constexpr std::uint32_t bits_5_0(std::uint32_t lo) { return lo & 0x3F; }
 constexpr std::uint32_t bits_2_0(std::uint32_t lo) { return lo & 7; }
 
-// Spec bytes with which fetch_immediate reads the word or the long at the PC and steps past it.
+// Effective-address bytes with which fetch_immediate reads the word or the long at the PC and steps past it.
 inline constexpr std::uint32_t word_at_pc = 1 << 6;
 inline constexpr std::uint32_t long_at_pc = 2 << 6;
 

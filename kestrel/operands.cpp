@@ -7,21 +7,21 @@
 // - -(A7) and (A7)+ step a byte operand by 1, like every other address register (the 68000 keeps A7 even).
 // - Extension words always have their 68020 meaning: the scale field counts and bit 8 selects the
 //   full format, where a 68000 ignores both.
-std::uint32_t kestrel::decode_ea(std::uint32_t spec, std::uint32_t size) {
-    ea_spec = spec & 0xFF;
+std::uint32_t kestrel::decode_ea(std::uint32_t ea_byte, std::uint32_t size) {
+    ea_spec = ea_byte & 0xFF;
     operand_in_memory = false;
-    if (size == 16) size = bits_7_6(spec);
+    if (size == 16) size = bits_7_6(ea_byte);
     if (size > 14) size = 4;  // not a size code: no step, no immediate length
-    const std::uint32_t n = bits_2_0(spec);
+    const std::uint32_t n = bits_2_0(ea_byte);
     std::uint32_t& an = areg(n);
     std::uint32_t address = 0;
-    switch (bits_5_3(spec)) {
+    switch (bits_5_3(ea_byte)) {
     case 0: return dreg(n);
     case 1: return an;
     case 2: address = an; break;
     case 3:
         address = an;
-        postinc_code = bits_7_6(spec) + 1;
+        postinc_code = bits_7_6(ea_byte) + 1;
         postinc_reg = n;
         break;
     case 4: address = an -= size_step[size]; break;
@@ -81,8 +81,8 @@ std::uint32_t kestrel::indexed_address(std::uint32_t base) {
     return base + index;
 }
 
-std::uint32_t kestrel::fetch_immediate(std::uint32_t spec) {
-    switch (bits_7_6(spec)) {
+std::uint32_t kestrel::fetch_immediate(std::uint32_t ea_byte) {
+    switch (bits_7_6(ea_byte)) {
     case 0: {
         const std::uint32_t value = guest_load(pc + 1, 1);
         pc += 2;
@@ -101,9 +101,9 @@ std::uint32_t kestrel::fetch_immediate(std::uint32_t spec) {
     }
 }
 
-std::uint32_t kestrel::read_operand(std::uint32_t spec) {
-    const std::uint32_t value = decode_ea(spec, 16);
-    switch (bits_7_6(spec)) {
+std::uint32_t kestrel::read_operand(std::uint32_t ea_byte) {
+    const std::uint32_t value = decode_ea(ea_byte, 16);
+    switch (bits_7_6(ea_byte)) {
     case 0: return sign_extend_8(operand_in_memory ? guest_load(operand_ptr, 1) : value);
     case 1: return sign_extend_16(operand_in_memory ? guest_load(operand_ptr, 2) : value);
     default: return operand_in_memory ? guest_load(operand_ptr, 4) : value;

@@ -42,3 +42,11 @@ void kestrel::unlk(std::uint32_t reg) {
     areg(7) = areg(reg);
     areg(reg) = pop_long();
 }
+
+// Branches, the conditional quick forms, TAS and ILLEGAL.
+void kestrel::op_branch(std::uint32_t, std::uint32_t, std::int64_t&) { raise_fault(fault_kind::unsupported_opcode, 0); }
+void kestrel::scc(std::uint32_t, std::uint32_t, std::int64_t&) { raise_fault(fault_kind::unsupported_opcode, 0); }
+void kestrel::dbcc(std::uint32_t, std::uint32_t, std::int64_t&) { raise_fault(fault_kind::unsupported_opcode, 0); }
+void kestrel::trapcc(std::uint32_t, std::uint32_t, std::int64_t&) { raise_fault(fault_kind::unsupported_opcode, 0); }
+void kestrel::tas(std::uint32_t, std::int64_t&) { raise_fault(fault_kind::unsupported_opcode, 0); }
+void kestrel::illegal(std::int64_t&) { raise_fault(fault_kind::unsupported_opcode, 0); }

@@ -11,12 +11,12 @@ bool is_reserved_encoding(std::uint32_t hi, std::uint32_t lo) {
         return size == 3;  // CMP2, CHK2, CAS, CALLM: would take their extension word as an immediate
     case 0x0E:
         return true;  // MOVES and CAS.L carry an extension word that would run as code
-    case 0x40: case 0x42: case 0x44: case 0x46:
-        return size == 3;  // MOVE from SR or CCR, MOVE to CCR or SR: would negate, clear or invert
     case 0x48:
         return size == 0;  // NBCD, LINK.L: would sign-extend a register or take a word as a mask
     case 0x4E:
-        return lo >= 0x70 && lo <= 0x7F && lo != 0x71 && lo != 0x75;  // RESET STOP RTE RTD TRAPV RTR MOVEC
+        // RESET, STOP, RTE and MOVEC (and the unassigned 0x4E78-0x4E79, 0x4E7C-0x4E7F): privileged or
+        // carrying words that would run as code. NOP, RTD, RTS, TRAPV and RTR run.
+        return lo >= 0x70 && lo <= 0x7F && lo != 0x71 && lo != 0x74 && lo != 0x75 && lo != 0x76 && lo != 0x77;
     default: break;
     }
     if (hi >= 0x01 && hi <= 0x0F && (hi & 1)) return mode == 1;  // MOVEP: would change An

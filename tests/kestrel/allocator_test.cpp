@@ -66,7 +66,7 @@ TEST(Allocator, ClearFlagZeroesTheRoundedRequest) {
     k.copy_to_vm(32, junk, 40);
     const std::uint32_t a = k.alloc_mem(20, MEMF_CLEAR);
     ASSERT_EQ(a, 32u);
-    for (std::uint32_t i = 0; i < 32; ++i) EXPECT_EQ(*k.host_ptr(a + i), 0) << i;
+    for (std::uint32_t i = 0; i < 32; ++i) EXPECT_EQ(*k.host_ptr(a + i, 1), 0) << i;
 }
 
 TEST(Allocator, VectorRemembersItsSizeAndFreesItself) {

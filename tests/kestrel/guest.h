@@ -8,10 +8,10 @@
 
 // Opens the private operand layer and machine fields to the tests that check them directly.
 struct kestrel_probe {
-    static std::uint32_t decode_ea(kestrel& k, std::uint32_t spec, std::uint32_t size) { return k.decode_ea(spec, size); }
-    static std::uint32_t read_operand(kestrel& k, std::uint32_t spec) { return k.read_operand(spec); }
+    static std::uint32_t decode_ea(kestrel& k, std::uint32_t ea_byte, std::uint32_t size) { return k.decode_ea(ea_byte, size); }
+    static std::uint32_t read_operand(kestrel& k, std::uint32_t ea_byte) { return k.read_operand(ea_byte); }
     static std::uint32_t write_operand(kestrel& k, std::uint32_t value) { return k.write_operand(value); }
-    static std::uint32_t fetch_immediate(kestrel& k, std::uint32_t spec) { return k.fetch_immediate(spec); }
+    static std::uint32_t fetch_immediate(kestrel& k, std::uint32_t ea_byte) { return k.fetch_immediate(ea_byte); }
     static bool test_condition(const kestrel& k, std::uint32_t code) { return k.test_condition(code); }
     static void apply_postinc(kestrel& k) { k.apply_postinc(); }
     static bool in_memory(const kestrel& k) { return k.operand_in_memory; }
@@ -44,7 +44,7 @@ inline void put_words(kestrel& k, std::uint32_t address, std::initializer_list<s
 
 // Reads the big-endian word at a VM address.
 inline std::uint32_t word_at(kestrel& k, std::uint32_t address) {
-    const std::uint8_t* p = k.host_ptr(address);
+    const std::uint8_t* p = k.host_ptr(address, 2);
     return std::uint32_t{p[0]} << 8 | p[1];
 }
 

@@ -27,7 +27,7 @@ TEST(Machine, LargestMachineReachesItsLastByte) {
     EXPECT_EQ(k.read_long(24), size - 16);
     k.write_long(size - 4, 0x01020304);
     EXPECT_EQ(k.read_long(size - 4), 0x01020304u);
-    EXPECT_EQ(k.host_ptr(size), nullptr);
+    EXPECT_EQ(k.host_ptr(size, 1), nullptr);
 }
 
 TEST(Machine, SwapLongReversesBytes) { EXPECT_EQ(kestrel::swap_long(0x12345678), 0x78563412u); }
@@ -35,11 +35,11 @@ TEST(Machine, SwapLongReversesBytes) { EXPECT_EQ(kestrel::swap_long(0x12345678),
 TEST(Machine, LongsAreBigEndian) {
     kestrel k(1);
     k.write_long(100, 0x11223344);
-    const std::uint8_t* p = k.host_ptr(100);
+    const std::uint8_t* p = k.host_ptr(100, 4);
     EXPECT_EQ(p[0], 0x11);
     EXPECT_EQ(p[3], 0x44);
     EXPECT_EQ(k.read_long(101), 0x22334400u);
-    EXPECT_EQ(k.fixed_host_ptr(), k.host_ptr(0) + 0x414E);
+    EXPECT_EQ(k.fixed_host_ptr(2), k.host_ptr(0, 1) + 0x414E);
 }
 
 TEST(Machine, StartCallPushesTheEndingReturnAddress) {
@@ -72,8 +72,14 @@ TEST(Machine, HostAccessesOutsideTheMemoryFaultAndTouchNothing) {
         std::uint32_t address;
     };
     const access cases[] = {
-        {"host_ptr at the end", [](kestrel& m, const std::uint8_t*) { EXPECT_EQ(m.host_ptr(one_mb), nullptr); },
+        {"host_ptr at the end", [](kestrel& m, const std::uint8_t*) { EXPECT_EQ(m.host_ptr(one_mb, 1), nullptr); },
          one_mb},
+        {"host_ptr of a span across the end",
+         [](kestrel& m, const std::uint8_t*) { EXPECT_EQ(m.host_ptr(one_mb - 16, 17), nullptr); }, one_mb - 16},
+        {"host_ptr of a span whose end wraps past 2^32",
+         [](kestrel& m, const std::uint8_t*) { EXPECT_EQ(m.host_ptr(16, 0xFFFFFFF8), nullptr); }, 16},
+        {"fixed_host_ptr of more than the memory holds",
+         [](kestrel& m, const std::uint8_t*) { EXPECT_EQ(m.fixed_host_ptr(one_mb), nullptr); }, 0x414E},
         {"read_long across the end", [](kestrel& m, const std::uint8_t*) { EXPECT_EQ(m.read_long(one_mb - 2), 0u); },
          one_mb - 2},
         {"write_long far out", [](kestrel& m, const std::uint8_t*) { m.write_long(0xFFFFFFFF, 1); }, 0xFFFFFFFF},

@@ -9,8 +9,8 @@ namespace {
 
 using probe = kestrel_probe;
 
-// Spec bytes: size in bits 7-6, mode in 5-3, register in 2-0.
-constexpr std::uint32_t spec(std::uint32_t size, std::uint32_t mode, std::uint32_t reg) {
+// Effective-address bytes: size in bits 7-6, mode in 5-3, register in 2-0.
+constexpr std::uint32_t ea_byte(std::uint32_t size, std::uint32_t mode, std::uint32_t reg) {
     return size << 6 | mode << 3 | reg;
 }
 
@@ -51,7 +51,7 @@ TEST(Operands, IndexedAndPcRelativeAddresses) {
         k.write_long(0x3010, 0x5000);
         put_code(k, 0x1000, c.ext);
         probe::set_pc(k, 0x1000);
-        probe::decode_ea(k, spec(1, c.mode_reg >> 3, c.mode_reg & 7), 16);
+        probe::decode_ea(k, ea_byte(1, c.mode_reg >> 3, c.mode_reg & 7), 16);
         EXPECT_TRUE(probe::in_memory(k)) << c.what;
         EXPECT_EQ(probe::operand_address(k), c.expected) << c.what;
         EXPECT_EQ(k.program_counter(), 0x1000 + 2 * c.words_used) << c.what;
@@ -62,22 +62,22 @@ TEST(Operands, IndexedAndPcRelativeAddresses) {
 TEST(Operands, PreDecrementStepsBySizeAndByOneForBytesOnA7) {
     kestrel k(1);
     k.set_areg(7, 0x100);
-    probe::decode_ea(k, spec(0, 4, 7), 16);
+    probe::decode_ea(k, ea_byte(0, 4, 7), 16);
     EXPECT_EQ(k.areg_value(7), 0xFFu);
     k.set_areg(2, 0x100);
-    probe::decode_ea(k, spec(2, 4, 2), 16);
+    probe::decode_ea(k, ea_byte(2, 4, 2), 16);
     EXPECT_EQ(k.areg_value(2), 0xFCu);
-    probe::decode_ea(k, spec(0, 4, 2), 13);  // a double: 8 bytes
+    probe::decode_ea(k, ea_byte(0, 4, 2), 13);  // a double: 8 bytes
     EXPECT_EQ(k.areg_value(2), 0xF4u);
 }
 
 TEST(Operands, PostIncrementIsDeferredToItsOwnRegister) {
     kestrel k(1);
     k.set_areg(3, 0x100);
-    probe::decode_ea(k, spec(1, 3, 3), 16);
+    probe::decode_ea(k, ea_byte(1, 3, 3), 16);
     EXPECT_EQ(k.areg_value(3), 0x100u);
     EXPECT_EQ(probe::postinc_code(k), 2u);
-    probe::decode_ea(k, spec(1, 0, 5), 16);  // a later decode reuses the effective-address field
+    probe::decode_ea(k, ea_byte(1, 0, 5), 16);  // a later decode reuses the effective-address field
     probe::apply_postinc(k);
     EXPECT_EQ(k.areg_value(3), 0x102u);
     EXPECT_EQ(k.areg_value(5), 0u);
@@ -87,20 +87,20 @@ TEST(Operands, PostIncrementIsDeferredToItsOwnRegister) {
 TEST(Operands, ReadsSignExtend) {
     kestrel k(1);
     k.set_dreg(0, 0x000000F0);
-    EXPECT_EQ(probe::read_operand(k, spec(0, 0, 0)), 0xFFFFFFF0u);
+    EXPECT_EQ(probe::read_operand(k, ea_byte(0, 0, 0)), 0xFFFFFFF0u);
     k.set_areg(0, 0x40);
     put_words(k, 0x40, {0x8000});
-    EXPECT_EQ(probe::read_operand(k, spec(1, 2, 0)), 0xFFFF8000u);
+    EXPECT_EQ(probe::read_operand(k, ea_byte(1, 2, 0)), 0xFFFF8000u);
     k.set_areg(1, 0x123480FF);
-    EXPECT_EQ(probe::read_operand(k, spec(0, 1, 1)), 0xFFFFFFFFu);
-    EXPECT_EQ(probe::read_operand(k, spec(2, 1, 1)), 0x123480FFu);
+    EXPECT_EQ(probe::read_operand(k, ea_byte(0, 1, 1)), 0xFFFFFFFFu);
+    EXPECT_EQ(probe::read_operand(k, ea_byte(2, 1, 1)), 0x123480FFu);
 }
 
 TEST(Operands, AddressZeroIsMemory) {
     kestrel k(1);
     put_words(k, 0, {0x1234});
     k.set_areg(4, 0);
-    EXPECT_EQ(probe::read_operand(k, spec(1, 2, 4)), 0x1234u);
+    EXPECT_EQ(probe::read_operand(k, ea_byte(1, 2, 4)), 0x1234u);
     EXPECT_TRUE(probe::in_memory(k));
     EXPECT_EQ(probe::write_operand(k, 0xBEEF), 0xBEEF0000u);
     EXPECT_EQ(word_at(k, 0), 0xBEEFu);
@@ -109,39 +109,39 @@ TEST(Operands, AddressZeroIsMemory) {
 TEST(Operands, WritesStorePartiallyAndReturnTheValueAtTheTop) {
     kestrel k(1);
     k.set_dreg(3, 0x12345678);
-    probe::decode_ea(k, spec(0, 0, 3), 16);
+    probe::decode_ea(k, ea_byte(0, 0, 3), 16);
     EXPECT_EQ(probe::write_operand(k, 0xAB), 0xAB000000u);
     EXPECT_EQ(k.dreg_value(3), 0x123456ABu);
-    probe::decode_ea(k, spec(1, 1, 3), 16);  // a word into An does not sign-extend
+    probe::decode_ea(k, ea_byte(1, 1, 3), 16);  // a word into An does not sign-extend
     k.set_areg(3, 0x11112222);
     EXPECT_EQ(probe::write_operand(k, 0x8001), 0x80010000u);
     EXPECT_EQ(k.areg_value(3), 0x11118001u);
     k.set_areg(0, 0x50);
-    probe::decode_ea(k, spec(0, 2, 0), 16);
+    probe::decode_ea(k, ea_byte(0, 2, 0), 16);
     EXPECT_EQ(probe::write_operand(k, 0xAB), 0xAB000000u);
-    EXPECT_EQ(*k.host_ptr(0x50), 0xAB);
-    EXPECT_EQ(*k.host_ptr(0x51), 0x00);
+    EXPECT_EQ(*k.host_ptr(0x50, 1), 0xAB);
+    EXPECT_EQ(*k.host_ptr(0x51, 1), 0x00);
 }
 
 TEST(Operands, ImmediatesFollowTheirSize) {
     kestrel k(1);
     put_words(k, 0x1000, {0x12AB, 0x3456, 0x789A, 0xBCDE});
     probe::set_pc(k, 0x1000);
-    EXPECT_EQ(probe::decode_ea(k, spec(0, 7, 4), 16), 0xABu);  // the word's low byte
+    EXPECT_EQ(probe::decode_ea(k, ea_byte(0, 7, 4), 16), 0xABu);  // the word's low byte
     EXPECT_EQ(k.program_counter(), 0x1002u);
-    EXPECT_EQ(probe::decode_ea(k, spec(2, 7, 4), 16), 0x3456789Au);
+    EXPECT_EQ(probe::decode_ea(k, ea_byte(2, 7, 4), 16), 0x3456789Au);
     EXPECT_EQ(k.program_counter(), 0x1006u);
     probe::set_pc(k, 0x1000);
-    probe::decode_ea(k, spec(0, 7, 4), 13);  // a double immediate is read in place
+    probe::decode_ea(k, ea_byte(0, 7, 4), 13);  // a double immediate is read in place
     EXPECT_TRUE(probe::in_memory(k));
     EXPECT_EQ(probe::operand_address(k), 0x1000u);
     EXPECT_EQ(k.program_counter(), 0x1008u);
     probe::set_pc(k, 0x1000);
-    EXPECT_EQ(probe::fetch_immediate(k, spec(0, 0, 0)), 0xABu);
-    EXPECT_EQ(probe::fetch_immediate(k, spec(1, 0, 0)), 0x3456u);
-    EXPECT_EQ(probe::fetch_immediate(k, spec(2, 0, 0)), 0x789ABCDEu);
+    EXPECT_EQ(probe::fetch_immediate(k, ea_byte(0, 0, 0)), 0xABu);
+    EXPECT_EQ(probe::fetch_immediate(k, ea_byte(1, 0, 0)), 0x3456u);
+    EXPECT_EQ(probe::fetch_immediate(k, ea_byte(2, 0, 0)), 0x789ABCDEu);
     EXPECT_EQ(k.program_counter(), 0x1008u);
-    probe::decode_ea(k, spec(1, 7, 5), 16);  // no operand: nothing consumed
+    probe::decode_ea(k, ea_byte(1, 7, 5), 16);  // no operand: nothing consumed
     EXPECT_FALSE(probe::in_memory(k));
     EXPECT_EQ(k.program_counter(), 0x1008u);
 }
@@ -172,7 +172,7 @@ TEST(Operands, IndirectionThroughAPointerOutsideTheMemoryFaults) {
     k.set_areg(0, 0x00F00000);  // outside 1 MB
     put_words(k, 0x1000, {0x0151});  // full format, null displacement, memory indirect, index suppressed
     probe::set_pc(k, 0x1000);
-    probe::decode_ea(k, spec(1, 6, 0), 16);
+    probe::decode_ea(k, ea_byte(1, 6, 0), 16);
     EXPECT_EQ(k.fault().kind, fault_kind::memory_access);
     EXPECT_EQ(k.fault().address, 0x00F00000u);
 }

@@ -152,8 +152,6 @@ TEST(SliceLoop, ReservedEncodingsFaultWithoutTouchingState) {
         0x0108,  // MOVEP.W d16(A0),D0
         0x00C0,  // CMP2.B
         0x0E50,  // MOVES.W
-        0x40C0,  // MOVE from SR
-        0x44C0,  // MOVE to CCR
         0x4180,  // CHK.W D0,D0
         0x4900,  // CHK.L D0,D4
         0x4800,  // NBCD D0
@@ -162,8 +160,8 @@ TEST(SliceLoop, ReservedEncodingsFaultWithoutTouchingState) {
         0x8148,  // PACK
         0xC100,  // ABCD D0,D0
         0x4E73,  // RTE
-        0x4E77,  // RTR
         0x4E72,  // STOP
+        0x4E7B,  // MOVEC
     };
     for (std::uint16_t opcode : reserved) {
         kestrel k(1);
