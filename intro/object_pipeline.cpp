@@ -72,16 +72,22 @@ std::int32_t face_material(const mesh_object& object, int face)
 
 } // namespace
 
+void placement_matrix(const mesh_object* object, fx_matrix* m)
+{
+    fx_matrix matrix2;
+    mat_translate(m, object->position[0], object->position[1], object->position[2]);
+    mat_rot_x(&matrix2, object->angles[0]);
+    mat_mul(m, &matrix2);
+    mat_rot_y(&matrix2, object->angles[1]);
+    mat_mul(m, &matrix2);
+    mat_rot_z(&matrix2, object->angles[2]);
+    mat_mul(m, &matrix2);
+}
+
 void object_view_matrix(mesh_object* object, const std::int32_t* eye, std::int32_t tx, std::int32_t ty, std::int32_t tz)
 {
     fx_matrix matrix2;
-    mat_translate(&object->matrix, object->position[0], object->position[1], object->position[2]);
-    mat_rot_x(&matrix2, object->angles[0]);
-    mat_mul(&object->matrix, &matrix2);
-    mat_rot_y(&matrix2, object->angles[1]);
-    mat_mul(&object->matrix, &matrix2);
-    mat_rot_z(&matrix2, object->angles[2]);
-    mat_mul(&object->matrix, &matrix2);
+    placement_matrix(object, &object->matrix);
     mat_look_at(&matrix2, eye, tx, ty, tz);
     mat_mul(&matrix2, &object->matrix);
     mat_copy(&object->matrix, &matrix2);

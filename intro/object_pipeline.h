@@ -29,6 +29,9 @@ struct mesh_object {
 // Highest value of the fog cut: faces whose depth sum exceeds it are dropped when fog is on.
 constexpr std::int32_t fog_cut_depth = 0x300000;
 
+// m = translate(position) x rot_x x rot_y x rot_z: the object's placement in the world, before any camera.
+void placement_matrix(const mesh_object* object, fx_matrix* m);
+
 // matrix = look_at(eye, target) x translate(position) x rot_x x rot_y x rot_z.
 void object_view_matrix(mesh_object* object, const std::int32_t* eye, std::int32_t tx, std::int32_t ty,
                         std::int32_t tz);
