@@ -1,6 +1,8 @@
 // make_music.cpp -- writes the show's own XM module: four channels of synthesised instruments, about a minute.
 //
 // Usage: make_music <output file>. The module is ours: every sample is computed here, every note is below.
+#include "music/xm_writer.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -11,20 +13,6 @@
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
-
-class byte_writer {
-public:
-    void u8(unsigned value) { bytes.push_back(static_cast<std::uint8_t>(value)); }
-    void u16(unsigned value) { u8(value & 0xFF), u8(value >> 8 & 0xFF); }
-    void u32(std::uint32_t value) { u16(value & 0xFFFF), u16(value >> 16); }
-    void text(const std::string& value, std::size_t width)
-    {
-        for (std::size_t i = 0; i < width; ++i)
-            u8(i < value.size() ? static_cast<unsigned char>(value[i]) : 0);
-    }
-    void zeros(std::size_t count) { bytes.insert(bytes.end(), count, 0); }
-    std::vector<std::uint8_t> bytes;
-};
 
 // One instrument of one 16-bit sample; the envelope is on when it has points.
 struct instrument {
@@ -157,68 +145,44 @@ const char* const melody_b[16] = {"A-5", ".", "G-5", "E-5", "F-5", ".", "E-5", "
 const char* const echo_line[16] = {".", "E-4", ".", "C-4", ".", "A-3", ".", "=",
                                    ".", "G-3", ".", "C-4", ".", "B-3", ".", "="};
 
-void write_pattern(byte_writer& out, const pattern& p)
+// The generator's notes as the writer's cells, row by row.
+xm_writer::pattern to_written(const pattern& p)
 {
-    byte_writer data;
-    for (const auto& row : p)
-        for (const cell& c : row) {
-            // Packed: a flag byte says which of the five fields follow.
-            const int flags = (c.note ? 1 : 0) | (c.instrument ? 2 : 0) | (c.volume ? 4 : 0) | (c.effect ? 8 : 0) |
-                              (c.parameter ? 16 : 0);
-            data.u8(0x80 | flags);
-            if (c.note) data.u8(c.note);
-            if (c.instrument) data.u8(c.instrument);
-            if (c.volume) data.u8(c.volume);
-            if (c.effect) data.u8(c.effect);
-            if (c.parameter) data.u8(c.parameter);
+    xm_writer::pattern written;
+    written.rows = rows;
+    for (int row = 0; row < rows; ++row)
+        for (int channel = 0; channel < channels; ++channel) {
+            const cell& c = p[row][channel];
+            written.at(row, channel, channels) = {static_cast<std::uint8_t>(c.note), static_cast<std::uint8_t>(c.instrument),
+                                                  static_cast<std::uint8_t>(c.volume), static_cast<std::uint8_t>(c.effect),
+                                                  static_cast<std::uint8_t>(c.parameter)};
         }
-    out.u32(9);
-    out.u8(0);
-    out.u16(rows);
-    out.u16(static_cast<unsigned>(data.bytes.size()));
-    out.bytes.insert(out.bytes.end(), data.bytes.begin(), data.bytes.end());
+    return written;
 }
 
-void write_instrument(byte_writer& out, const instrument& ins)
+// One 16-bit sample that every note plays, with a volume envelope when it has points.
+xm_writer::instrument to_written(const instrument& ins)
 {
-    out.u32(263);
-    out.text(ins.name, 22);
-    out.u8(0);
-    out.u16(1);     // one sample
-    out.u32(40);    // sample header size
-    out.zeros(96);  // every note plays sample 0
-    for (int point = 0; point < 12; ++point) {
-        const bool used = point < static_cast<int>(ins.envelope.size());
-        out.u16(used ? ins.envelope[point].first : 0);
-        out.u16(used ? ins.envelope[point].second : 0);
-    }
-    out.zeros(48);  // no panning envelope
-    out.u8(static_cast<unsigned>(ins.envelope.size()));
-    out.u8(0);
-    out.u8(0), out.u8(0), out.u8(0);  // volume sustain, loop start, loop end
-    out.u8(0), out.u8(0), out.u8(0);  // panning sustain, loop start, loop end
-    out.u8(ins.envelope.empty() ? 0 : 1);
-    out.u8(0);
-    out.u8(0), out.u8(0), out.u8(0), out.u8(0);  // no auto-vibrato
-    out.u16(ins.fadeout);
-    out.zeros(22);
+    xm_writer::envelope volume;
+    for (const auto& [tick, level] : ins.envelope)
+        volume.points.emplace_back(static_cast<std::uint16_t>(tick), static_cast<std::uint16_t>(level));
+    volume.type = ins.envelope.empty() ? 0 : 1;
 
-    const auto length = static_cast<std::uint32_t>(ins.sample.size());
-    out.u32(length * 2);
-    out.u32(ins.loop_start * 2);
-    out.u32(ins.loop_length * 2);
-    out.u8(ins.volume);
-    out.u8(0);                                       // finetune
-    out.u8((ins.loop_length ? 1 : 0) | 0x10);        // forward loop, 16-bit
-    out.u8(128);                                     // centre
-    out.u8(static_cast<std::uint8_t>(ins.relative_note));
-    out.u8(0);
-    out.text(ins.name, 22);
-    std::int16_t previous = 0;
-    for (std::int16_t value : ins.sample) {
-        out.u16(static_cast<std::uint16_t>(value - previous));  // stored as differences
-        previous = value;
-    }
+    xm_writer::sample sample;
+    sample.name = ins.name;
+    sample.data = xm_writer::delta16(ins.sample);
+    sample.loop_start = ins.loop_start * 2;
+    sample.loop_length = ins.loop_length * 2;
+    sample.volume = static_cast<std::uint8_t>(ins.volume);
+    sample.type = (ins.loop_length ? 1 : 0) | 0x10;  // forward loop, 16-bit
+    sample.relative_note = static_cast<std::int8_t>(ins.relative_note);
+
+    xm_writer::instrument written;
+    written.name = ins.name;
+    written.samples.push_back(sample);
+    written.volume = volume;
+    written.fadeout = static_cast<std::uint16_t>(ins.fadeout);
+    return written;
 }
 
 } // namespace
@@ -250,30 +214,21 @@ int main(int argc, char** argv)
     patterns = {intro, groove, verse, chorus};
     const std::vector<int> orders = {0, 1, 2, 3, 2, 3, 1, 0};
 
-    byte_writer out;
-    out.text("Extended Module: ", 17);
-    out.text("ozk velour", 20);
-    out.u8(0x1A);
-    out.text("make_music", 20);
-    out.u16(0x0104);
-    out.u32(276);
-    out.u16(static_cast<unsigned>(orders.size()));
-    out.u16(0);  // restart position
-    out.u16(channels);
-    out.u16(static_cast<unsigned>(patterns.size()));
-    out.u16(static_cast<unsigned>(instruments.size()));
-    out.u16(1);  // linear frequencies
-    out.u16(6);  // ticks per row
-    out.u16(125);
-    for (int i = 0; i < 256; ++i)
-        out.u8(i < static_cast<int>(orders.size()) ? orders[i] : 0);
+    xm_writer::module song;
+    song.name = "ozk velour";
+    song.tracker = "make_music";
+    song.channels = channels;
+    song.tempo = 6;
+    song.bpm = 125;
+    song.orders.assign(orders.begin(), orders.end());
     for (const pattern& p : patterns)
-        write_pattern(out, p);
+        song.patterns.push_back(to_written(p));
     for (const instrument& ins : instruments)
-        write_instrument(out, ins);
+        song.instruments.push_back(to_written(ins));
+    const std::vector<std::uint8_t> bytes = xm_writer::write_xm(song);
 
     std::FILE* file = std::fopen(argv[1], "wb");
-    if (file == nullptr || std::fwrite(out.bytes.data(), 1, out.bytes.size(), file) != out.bytes.size() ||
+    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
         std::fclose(file) != 0) {
         std::fprintf(stderr, "make_music: cannot write %s\n", argv[1]);
         return 1;

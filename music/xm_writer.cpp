@@ -1,16 +1,21 @@
-// xm_writer.cpp -- writes the in-memory description of a test module as XM file bytes.
-#include "xm_writer.h"
+// xm_writer.cpp -- writes the in-memory description of a module as XM file bytes.
+#include "music/xm_writer.h"
 
 #include <algorithm>
 
-namespace xm_test {
+namespace xm_writer {
 
 namespace {
 
 void put8(std::vector<std::uint8_t>& out, std::uint32_t v) { out.push_back(static_cast<std::uint8_t>(v)); }
 void put16(std::vector<std::uint8_t>& out, std::uint32_t v) { put8(out, v); put8(out, v >> 8); }
 void put32(std::vector<std::uint8_t>& out, std::uint32_t v) { put16(out, v); put16(out, v >> 16); }
-void pad(std::vector<std::uint8_t>& out, std::size_t count) { out.insert(out.end(), count, 0); }
+// A text field of width bytes: the text cut to the width, then zeros.
+void put_text(std::vector<std::uint8_t>& out, const std::string& text, std::size_t width)
+{
+    for (std::size_t i = 0; i < width; ++i)
+        put8(out, i < text.size() ? static_cast<unsigned char>(text[i]) : 0);
+}
 
 void put_cell(std::vector<std::uint8_t>& out, const cell& c)
 {
@@ -66,7 +71,8 @@ void put_instrument_headers(std::vector<std::uint8_t>& out, const instrument& in
     std::uint16_t count = ins.sample_count.value_or(static_cast<std::uint16_t>(ins.samples.size()));
     std::uint32_t header_size = ins.header_size.value_or(count ? 263 : 29);
     put32(out, header_size);
-    pad(out, 23);
+    put_text(out, ins.name, 22);
+    put8(out, 0);  // instrument type
     put16(out, count);
     if (count) {
         put32(out, 40);
@@ -100,7 +106,8 @@ void put_instrument_headers(std::vector<std::uint8_t>& out, const instrument& in
         put8(out, s.type);
         put8(out, s.panning);
         put8(out, static_cast<std::uint8_t>(s.relative_note));
-        pad(out, 23);
+        put8(out, 0);  // reserved
+        put_text(out, s.name, 22);
     }
 }
 
@@ -116,7 +123,9 @@ std::vector<std::uint8_t> write_xm(const module& m)
 {
     std::vector<std::uint8_t> out(m.id.begin(), m.id.end());
     out.resize(17, 0);
-    pad(out, 41);  // name, 0x1A, tracker name
+    put_text(out, m.name, 20);
+    put8(out, 0x1A);
+    put_text(out, m.tracker, 20);
     put16(out, m.version);
     put32(out, m.header_size);
     put16(out, m.song_length.value_or(static_cast<std::uint16_t>(m.orders.size())));
@@ -169,26 +178,4 @@ std::vector<std::uint8_t> delta16(const std::vector<std::int16_t>& values)
     return out;
 }
 
-module simple_module(int channels, int orders)
-{
-    module m;
-    m.channels = static_cast<std::uint16_t>(channels);
-    m.orders.clear();
-    for (int i = 0; i < orders; ++i) {
-        m.orders.push_back(static_cast<std::uint8_t>(i));
-        m.patterns.push_back(pattern{});
-    }
-    std::vector<std::int8_t> square(64);
-    for (std::size_t i = 0; i < square.size(); ++i)
-        square[i] = i < square.size() / 2 ? 64 : -64;
-    sample s;
-    s.data = delta8(square);
-    s.loop_length = static_cast<std::uint32_t>(square.size());
-    s.type = 1;
-    instrument ins;
-    ins.samples.push_back(s);
-    m.instruments.push_back(ins);
-    return m;
-}
-
-} // namespace xm_test
+} // namespace xm_writer

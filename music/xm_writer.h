@@ -1,4 +1,5 @@
-// xm_writer.h -- builds XM module files in memory, field by field, for the module player's tests.
+// xm_writer.h -- builds XM module files in memory, field by field: the show's music generator and the module
+// player's tests (whose fields may also state what the file does not hold, to make malformed files).
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace xm_test {
+namespace xm_writer {
 
 struct cell {
     std::uint8_t note = 0;        // as the file stores it: 1..96, 97 key off
@@ -28,6 +29,7 @@ struct pattern {
 };
 
 struct sample {
+    std::string name;                       // up to 22 characters
     std::vector<std::uint8_t> data;         // bytes as stored in the file (delta-coded)
     std::optional<std::uint32_t> length;    // stated length in bytes instead of data.size()
     std::uint32_t loop_start = 0;           // bytes
@@ -49,6 +51,7 @@ struct envelope {
 };
 
 struct instrument {
+    std::string name;                           // up to 22 characters
     std::vector<sample> samples;
     std::optional<std::uint16_t> sample_count;  // stated count instead of samples.size() (headers still written)
     std::uint8_t note_map[96] = {};             // sample slot per note
@@ -61,6 +64,8 @@ struct instrument {
 
 struct module {
     std::string id = "Extended Module: ";       // the first 17 bytes
+    std::string name;                           // up to 20 characters
+    std::string tracker;                        // up to 20 characters
     std::uint16_t channels = 4;
     std::uint16_t flags = 1;                    // bit 0 linear table
     std::uint16_t tempo = 6;
@@ -83,8 +88,4 @@ std::vector<std::uint8_t> write_xm(const module& m);
 std::vector<std::uint8_t> delta8(const std::vector<std::int8_t>& values);
 std::vector<std::uint8_t> delta16(const std::vector<std::int16_t>& values);
 
-// A module with one instrument of one looped 8-bit sample (a 64-byte square wave) that every
-// note maps to, `channels` channels and one 64-row pattern per order.
-module simple_module(int channels = 4, int orders = 1);
-
-} // namespace xm_test
+} // namespace xm_writer

@@ -210,7 +210,7 @@ void SoundSource::ReadOgg(std::uint8_t* destination, std::uint32_t bytes, std::u
 {
     if (delivered != nullptr)
         *delivered = 0;
-    // Whole frames only: a request of part of a frame could never be met exactly.
+    // Whole frames only: Read keeps the rest of a frame that a request cuts for the next request.
     std::uint32_t wanted = bytes - bytes % sound_frame_bytes;
     if (endOfData || destination == nullptr || delivered == nullptr || wanted == 0)
         return;

@@ -5,6 +5,8 @@
 #include "sound/xm/xm_mixer.h"
 #include "sound/xm/xm_module.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -13,7 +15,8 @@ SoundSource::SoundSource()
     : format(nullptr), fileHandle(nullptr), dataChunk{}, riffChunk{}, isOgg(0), oggSync{}, oggStream{}, oggPage{},
       oggPacket{}, vorbisInfo{}, vorbisComment{}, vorbisDsp{}, vorbisBlock{}, oggFile(nullptr), endOfData(1),
       oggParts(0), module(nullptr), synthCallback(nullptr), name{}, block(nullptr), blockView(nullptr),
-      readOffset(0), blockSize(0), origin(this), resourceCopy(nullptr)
+      readOffset(0), blockSize(0), origin(this), resourceCopy(nullptr), splitFrame{},
+      splitFrameRead(sound_frame_bytes)
 {
 }
 
@@ -96,6 +99,7 @@ HRESULT SoundSource::OpenFile(const char* file_name)
 
 HRESULT SoundSource::Rewind()
 {
+    splitFrameRead = sound_frame_bytes;
     switch (kind()) {
     case Kind::clone:
         readOffset = 0;
@@ -147,16 +151,9 @@ HRESULT SoundSource::Read(std::uint8_t* destination, std::uint32_t bytes, std::u
         return S_OK;
     }
     case Kind::ogg:
-        ReadOgg(destination, bytes, delivered);
+    case Kind::xm:
+        ReadDecoded(destination, bytes, delivered);
         return S_OK;
-    case Kind::xm: {
-        std::int32_t frames = static_cast<std::int32_t>(bytes / sound_frame_bytes);
-        if (frames <= 0)
-            return S_OK;
-        std::int32_t rendered = xm_render(module, reinterpret_cast<std::int16_t*>(destination), frames);
-        *delivered = static_cast<std::uint32_t>(rendered) * sound_frame_bytes;
-        return S_OK;
-    }
     case Kind::riff:
         return ReadWave(destination, bytes, delivered);
     case Kind::none:
@@ -165,8 +162,56 @@ HRESULT SoundSource::Read(std::uint8_t* destination, std::uint32_t bytes, std::u
     return CO_E_NOTINITIALIZED;
 }
 
+// The decoders make whole frames, so the part of a frame that a request leaves over waits in splitFrame and
+// opens the next request: over many reads the bytes are those of one whole read.
+void SoundSource::ReadDecoded(std::uint8_t* destination, std::uint32_t bytes, std::uint32_t* delivered)
+{
+    std::uint32_t done = 0;
+    while (done < bytes && splitFrameRead < sound_frame_bytes)
+        destination[done++] = splitFrame[splitFrameRead++];
+    const std::uint32_t whole = (bytes - done) / sound_frame_bytes * sound_frame_bytes;
+    const std::uint32_t decoded = DecodeFrames(destination + done, whole);
+    done += decoded;
+    if (decoded == whole && done < bytes && DecodeFrames(splitFrame, sound_frame_bytes) == sound_frame_bytes) {
+        splitFrameRead = 0;
+        while (done < bytes)
+            destination[done++] = splitFrame[splitFrameRead++];
+    }
+    *delivered = done;
+}
+
+std::uint32_t SoundSource::DecodeFrames(std::uint8_t* destination, std::uint32_t bytes)
+{
+    if (bytes == 0)
+        return 0;
+    if (kind() == Kind::ogg) {
+        std::uint32_t got = 0;
+        ReadOgg(destination, bytes, &got);
+        return got;
+    }
+    if (reinterpret_cast<std::uintptr_t>(destination) % alignof(std::int16_t) == 0) {
+        const auto frames = static_cast<std::int32_t>(bytes / sound_frame_bytes);
+        const std::int32_t rendered = xm_render(module, reinterpret_cast<std::int16_t*>(destination), frames);
+        return static_cast<std::uint32_t>(rendered) * sound_frame_bytes;
+    }
+    // The player stores 16-bit values, which an odd address can't take: render through an aligned buffer.
+    std::int16_t aligned[2 * 1024];
+    std::uint32_t done = 0;
+    while (done < bytes) {
+        const std::uint32_t piece = std::min<std::uint32_t>(bytes - done, sizeof aligned);
+        const std::int32_t rendered = xm_render(module, aligned, static_cast<std::int32_t>(piece / sound_frame_bytes));
+        const std::uint32_t got = static_cast<std::uint32_t>(rendered) * sound_frame_bytes;
+        std::memcpy(destination + done, aligned, got);
+        done += got;
+        if (got < piece)
+            break;
+    }
+    return done;
+}
+
 HRESULT SoundSource::Close()
 {
+    splitFrameRead = sound_frame_bytes;
     switch (kind()) {
     case Kind::ogg:
         CloseOgg();

@@ -55,7 +55,8 @@ public:
     HRESULT ReadWaveHeader();
     // Back to the start of the data.
     HRESULT Rewind();
-    // Delivers up to bytes of PCM into destination; fewer than asked means the data has ended.
+    // Delivers up to bytes of PCM into destination; fewer than asked means the data has ended. Every kind
+    // delivers exactly what is asked until then, whether or not the request ends on a whole frame.
     HRESULT Read(std::uint8_t* destination, std::uint32_t bytes, std::uint32_t* delivered);
     // Releases the file or decoder; S_OK always.
     HRESULT Close();
@@ -99,6 +100,8 @@ public:
     std::uint32_t blockSize;      // valid bytes in block or blockView
     SoundSource* origin;          // the sample a clone was made from; the source itself otherwise
     char* resourceCopy;           // heap copy of a WAVE resource that fileHandle reads, owned; null otherwise
+    std::uint8_t splitFrame[sound_frame_bytes];  // an Ogg or XM frame that a request cut in two
+    std::uint32_t splitFrameRead; // bytes of splitFrame already delivered; sound_frame_bytes when none waits
 
 private:
     enum class Kind { clone, synthesis, ogg, xm, riff, none };
@@ -106,6 +109,10 @@ private:
     HRESULT OpenWaveResource(const char* resource_name);
     HRESULT RewindWave();
     HRESULT ReadWave(std::uint8_t* destination, std::uint32_t bytes, std::uint32_t* delivered);
+    // The Ogg and XM kinds, which decode whole frames, as exactly as Read promises.
+    void ReadDecoded(std::uint8_t* destination, std::uint32_t bytes, std::uint32_t* delivered);
+    // Decodes whole frames (bytes a multiple of a frame) of the Ogg or XM kind; the bytes delivered.
+    std::uint32_t DecodeFrames(std::uint8_t* destination, std::uint32_t bytes);
     void CloseWave();
     std::uint32_t PumpOgg();
     // Sets up the decoder for the logical stream whose first page is oggPage: its three headers, then synthesis.

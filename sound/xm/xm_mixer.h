@@ -12,7 +12,7 @@ constexpr std::int32_t xm_output_rate = 44100;
 extern float xm_master_gain;
 
 // Renders frames of 16-bit stereo into destination, running the tick handler at every tick boundary.
-// Returns the frames rendered before a song end was reported in this call, or frames when none was;
+// Returns the frames rendered before the first song end reported in this call, or frames when none was;
 // returns 0 and writes nothing for frames <= 0, a null module or a null destination.
 std::int32_t xm_render(xm_module* module, std::int16_t* destination, std::int32_t frames);
 

@@ -206,7 +206,8 @@ xm_module* xm_load(const char* name, xm_sample_loader loader);
 // Releases a module and everything it owns; false for null.
 bool xm_free(xm_module* module);
 
-// Prepares the module to play from order 0, row 0 (also rewinds); false for null or with no file functions.
+// Prepares the module to play from order 0, row 0 (also rewinds); false for null. It reads no file, so the
+// file functions need not be installed.
 bool xm_restart(xm_module* module);
 
 // False for null, true otherwise; nothing else.

@@ -44,7 +44,7 @@ bool reserve_mix_buffer(std::size_t bytes)
     return true;
 }
 
-// Renders frames that fit the mix buffer; returns the frames before a song end reported here, or frames.
+// Renders frames that fit the mix buffer; returns the frames before the first song end reported here, or frames.
 std::int32_t render_block(xm_module* module, std::int16_t* destination, std::int32_t frames)
 {
     std::memset(mix_buffer, 0, static_cast<std::size_t>(frames) * bytes_per_frame);
@@ -53,7 +53,8 @@ std::int32_t render_block(xm_module* module, std::int16_t* destination, std::int
     std::int32_t left = module->samples_left;
     while (done < frames) {
         if (left <= 0) {
-            if (module->tick_handler(module))
+            // A short song can end several times in one call; what follows the first end is a replay.
+            if (module->tick_handler(module) && result == frames)
                 result = done;
             // A tick never lasts less than one frame, so a broken tempo cannot stall the render.
             left = std::max(module->samples_per_tick, 1);
@@ -91,7 +92,7 @@ std::int32_t xm_render(xm_module* module, std::int16_t* destination, std::int32_
     for (std::int32_t done = 0; done < frames;) {
         const std::int32_t n = std::min(piece, frames - done);
         const std::int32_t rendered = render_block(module, destination + 2 * static_cast<std::ptrdiff_t>(done), n);
-        if (rendered < n)
+        if (rendered < n && result == frames)
             result = done + rendered;
         done += n;
     }

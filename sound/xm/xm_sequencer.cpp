@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "sound/xm/xm_effects.h"
-#include "sound/xm/xm_file.h"
 #include "sound/xm/xm_mixer.h"
 #include "sound/xm/xm_module.h"
 #include "sound/xm/xm_voice.h"
@@ -46,8 +45,6 @@ bool xm_restart(xm_module* module)
     if (!module)
         return false;
     xm_stop(module);
-    if (!xm_file_functions_installed())
-        return false;
     xm_set_ramp_length(xm_output_rate);
 
     std::int32_t channels = module->channel_count;

@@ -51,21 +51,6 @@ float white_noise(int channel, long frame)
     return static_cast<float>((x & 0xFFFF) / 65536.0 - 0.5);
 }
 
-std::vector<std::int16_t> read_frames(SoundSource& source, std::uint32_t request)
-{
-    std::vector<std::int16_t> out;
-    std::vector<std::uint8_t> piece(request);
-    for (;;) {
-        std::uint32_t got = 0;
-        EXPECT_EQ(source.Read(piece.data(), request, &got), S_OK);
-        EXPECT_EQ(got % 4, 0u);
-        for (std::uint32_t i = 0; i + 1 < got; i += 2)
-            out.push_back(static_cast<std::int16_t>(piece[i] | piece[i + 1] << 8));
-        if (got < request)
-            return out;
-    }
-}
-
 double peak(const std::vector<std::int16_t>& samples, int side)
 {
     double most = 0;
@@ -112,7 +97,7 @@ TEST_F(OggSource, TakesTheFirstTwoChannelsAndDoublesMono)
         SoundSource source;
         ASSERT_EQ(source.OpenFile(path.c_str()), S_OK);
         EXPECT_NE(source.isOgg, 0u);
-        std::vector<std::int16_t> samples = read_frames(source, 11024);
+        std::vector<std::int16_t> samples = samples_of(read_until_short(source, 11024).data);
         EXPECT_NEAR(static_cast<double>(samples.size()) / 2, 22050.0, 2048.0);
         EXPECT_GT(peak(samples, 0), 12000.0);
         if (r.channels == 1) {
@@ -131,7 +116,7 @@ TEST_F(OggSource, EndsWithZeroReadsUntilRewoundAndKeepsMemorySteady)
     source.SetName(path.c_str());
     source.Open();
     ASSERT_NE(source.isOgg, 0u);
-    std::vector<std::int16_t> first = read_frames(source, 1 << 20);  // one request larger than the stream
+    std::vector<std::int16_t> first = samples_of(read_until_short(source, 1 << 20).data);  // one request larger than the stream
     // Delivered at the stream's own rate: no resampling to 44100 Hz.
     EXPECT_NEAR(static_cast<double>(first.size()) / 2, 5000.0, 1024.0);
     std::uint8_t scratch[64];
@@ -141,17 +126,17 @@ TEST_F(OggSource, EndsWithZeroReadsUntilRewoundAndKeepsMemorySteady)
         EXPECT_EQ(got, 0u);
     }
     ASSERT_EQ(source.Rewind(), S_OK);
-    EXPECT_EQ(read_frames(source, 4096), first);
+    EXPECT_EQ(samples_of(read_until_short(source, 4096).data), first);
 
     // Looping many times: every rewind sets up a fresh decoder, and nothing of the old ones stays behind.
     for (int i = 0; i < 5; ++i) {
         source.Rewind();
-        read_frames(source, 1 << 16);
+        read_until_short(source, 1 << 16);
     }
     std::size_t settled = heap_in_use();
     for (int i = 0; i < 40; ++i) {
         source.Rewind();
-        read_frames(source, 1 << 16);
+        read_until_short(source, 1 << 16);
     }
     EXPECT_LT(heap_in_use(), settled + 16384);
 
@@ -183,16 +168,16 @@ TEST_F(OggSource, ChainedStreamsPlayOneAfterTheOther)
         for (const bytes* alone : {&mono, &r.second}) {
             SoundSource source;
             ASSERT_EQ(source.OpenFile(file("alone.ogg", *alone).c_str()), S_OK);
-            std::vector<std::int16_t> samples = read_frames(source, 4096);
+            std::vector<std::int16_t> samples = samples_of(read_until_short(source, 4096).data);
             expected.insert(expected.end(), samples.begin(), samples.end());
         }
         bytes chained = mono;
         chained.insert(chained.end(), r.second.begin(), r.second.end());
         SoundSource source;
         ASSERT_EQ(source.OpenFile(file("chained.ogg", chained).c_str()), S_OK);
-        EXPECT_EQ(read_frames(source, 4096), expected);
+        EXPECT_EQ(samples_of(read_until_short(source, 4096).data), expected);
         ASSERT_EQ(source.Rewind(), S_OK);
-        EXPECT_EQ(read_frames(source, 1 << 16), expected);
+        EXPECT_EQ(samples_of(read_until_short(source, 1 << 16).data), expected);
     }
 }
 
@@ -201,7 +186,7 @@ TEST_F(OggSource, PreloadKeepsTheDecodedPcm)
     std::string path = file("effect.ogg", encode_vorbis(1, 44100, 3000, tone_on_first_channel));
     SoundSource streamed;
     ASSERT_EQ(streamed.OpenFile(path.c_str()), S_OK);
-    std::vector<std::int16_t> expected = read_frames(streamed, 4096);
+    std::vector<std::int16_t> expected = samples_of(read_until_short(streamed, 4096).data);
 
     SoundSource sample;
     sample.SetName(path.c_str());

@@ -1,6 +1,9 @@
 // sound_fixtures.cpp -- builds RIFF WAVE and Ogg Vorbis test material.
 #include "tests/sound/sources/sound_fixtures.h"
 
+#include "music/xm_writer.h"
+#include "sound/sound_source.h"
+
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
@@ -197,6 +200,55 @@ void write_file(const std::filesystem::path& file, const bytes& contents)
 {
     std::ofstream out(file, std::ios::binary);
     out.write(reinterpret_cast<const char*>(contents.data()), static_cast<std::streamsize>(contents.size()));
+}
+
+bytes short_song(std::uint16_t rows, std::uint16_t tempo)
+{
+    xm_writer::module song;
+    song.channels = 1;
+    song.tempo = tempo;
+    xm_writer::pattern pattern;
+    pattern.rows = rows;
+    pattern.at(0, 0, 1) = {49, 1, 0, 0, 0};  // C-4 on the first row
+    song.patterns.push_back(pattern);
+    std::vector<std::int8_t> square(64);
+    for (std::size_t i = 0; i < square.size(); ++i)
+        square[i] = i < square.size() / 2 ? 64 : -64;
+    xm_writer::sample tone;
+    tone.data = xm_writer::delta8(square);
+    tone.loop_length = static_cast<std::uint32_t>(square.size());
+    tone.type = 1;
+    xm_writer::instrument instrument;
+    instrument.samples.push_back(tone);
+    song.instruments.push_back(instrument);
+    return xm_writer::write_xm(song);
+}
+
+reading read_until_short(SoundSource& source, std::uint32_t request, std::size_t max_reads)
+{
+    reading result;
+    bytes piece(request);
+    for (std::size_t i = 0; i < max_reads; ++i) {
+        std::uint32_t got = 0;
+        if (FAILED(source.Read(piece.data(), request, &got))) {
+            result.failed = true;
+            return result;
+        }
+        result.data.insert(result.data.end(), piece.begin(), piece.begin() + got);
+        if (got < request) {
+            result.ended = true;
+            return result;
+        }
+    }
+    return result;
+}
+
+std::vector<std::int16_t> samples_of(const bytes& pcm)
+{
+    std::vector<std::int16_t> samples(pcm.size() / 2);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(pcm[2 * i] | pcm[2 * i + 1] << 8);
+    return samples;
 }
 
 } // namespace sound_fixtures

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+class SoundSource;
 
 namespace sound_fixtures {
 
@@ -33,6 +36,22 @@ std::size_t first_page_length(const bytes& ogg);
 // A copy of an Ogg stream whose first setup-header signature ("\x05vorbis") is spoiled, with the page's
 // checksum made right again, so that only the Vorbis header parsing can notice.
 bytes spoil_setup_header(const bytes& ogg);
+
+// A small XM module that plays a looped square wave on one channel for `rows` rows at `tempo` ticks per row
+// and then ends (the song has one order).
+bytes short_song(std::uint16_t rows, std::uint16_t tempo);
+
+// What a source gives when read in requests of `request` bytes, until a short read (the data ended), a failed
+// read or max_reads reads.
+struct reading {
+    std::vector<std::uint8_t> data;  // every byte delivered, in order
+    bool ended = false;              // a short read stopped it
+    bool failed = false;             // a failed read stopped it
+};
+reading read_until_short(SoundSource& source, std::uint32_t request, std::size_t max_reads = SIZE_MAX);
+
+// Little-endian 16-bit samples of PCM bytes (a trailing odd byte is dropped).
+std::vector<std::int16_t> samples_of(const bytes& pcm);
 
 // Writes bytes to a file.
 void write_file(const std::filesystem::path& file, const bytes& contents);

@@ -1,5 +1,6 @@
 // source_kinds_test.cpp -- naming, the kinds without a file (none, synthesis, clone), preloading and the stdio callbacks.
 #include "sound/sound_source.h"
+#include "sound/xm/xm_module.h"
 #include "tests/sound/sources/sound_fixtures.h"
 #include "tests/support/test_support.h"
 
@@ -163,6 +164,40 @@ TEST(SoundSourcePreload, KeepsWholePiecesUpToTheCap)
     endless.synthCallback = ramp_synth;
     endless.Preload();
     EXPECT_EQ(endless.blockSize, 4128768u);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(SoundSourceReads, RequestsOfAnySizeAddUpToOneWholeRead)
+{
+    std::filesystem::path dir = test_support::make_temp_dir("any-size");
+    xm_set_file_callbacks(StdioOpen, StdioClose, StdioRead, StdioSeek, StdioTell);
+    write_file(dir / "sound.wav", pcm_wave(counting(40002, 3)));
+    write_file(dir / "sound.ogg", encode_vorbis(2, 44100, 9000, [](int channel, long frame) {
+                   return static_cast<float>(((frame * (channel + 3)) % 200) / 400.0);
+               }));
+    write_file(dir / "sound.xm", short_song(8, 2));
+    const std::uint32_t odd_sizes[] = {3, 4097, 1, 6, 11025, 2, 5};
+    for (const char* file : {"sound.wav", "sound.ogg", "sound.xm"}) {
+        SCOPED_TRACE(file);
+        SoundSource source;
+        ASSERT_EQ(source.OpenFile((dir / file).c_str()), S_OK);
+        const reading whole = read_until_short(source, 1u << 22);
+        ASSERT_TRUE(whole.ended);
+        ASSERT_GT(whole.data.size(), 30000u);
+
+        ASSERT_EQ(source.Rewind(), S_OK);
+        bytes pieces;
+        std::vector<std::uint8_t> buffer(11025);
+        for (std::size_t i = 0;; ++i) {
+            const std::uint32_t request = odd_sizes[i % std::size(odd_sizes)];
+            std::uint32_t got = 0;
+            ASSERT_EQ(source.Read(buffer.data(), request, &got), S_OK);
+            pieces.insert(pieces.end(), buffer.begin(), buffer.begin() + got);
+            if (got < request)
+                break;
+        }
+        EXPECT_EQ(pieces, whole.data);
+    }
     std::filesystem::remove_all(dir);
 }
 

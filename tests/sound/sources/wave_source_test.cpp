@@ -30,20 +30,6 @@ protected:
     std::filesystem::path dir;
 };
 
-// Reads the source in requests of request bytes until a short read.
-bytes read_all(SoundSource& source, std::uint32_t request)
-{
-    bytes out;
-    std::vector<std::uint8_t> piece(request);
-    for (;;) {
-        std::uint32_t got = 12345;
-        EXPECT_EQ(source.Read(piece.data(), request, &got), S_OK);
-        out.insert(out.end(), piece.begin(), piece.begin() + got);
-        if (got < request)
-            return out;
-    }
-}
-
 } // namespace
 
 TEST_F(WaveSource, FormatChunksAreReadOrRefusedByTheirSize)
@@ -82,7 +68,7 @@ TEST_F(WaveSource, FormatChunksAreReadOrRefusedByTheirSize)
         if (r.block_bytes == 20) {
             EXPECT_EQ(std::memcmp(reinterpret_cast<const std::uint8_t*>(source.format) + 18, "\xAB\xCD", 2), 0);
         }
-        EXPECT_EQ(read_all(source, 64), counting(8));
+        EXPECT_EQ(read_until_short(source, 64).data, counting(8));
     }
 }
 
@@ -117,13 +103,13 @@ TEST_F(WaveSource, DeliversTheDataThenNothingUntilRewound)
     source.SetName(path.c_str());
     source.Open();
     ASSERT_NE(source.fileHandle, nullptr);
-    EXPECT_EQ(read_all(source, 4096), data);
+    EXPECT_EQ(read_until_short(source, 4096).data, data);
     std::uint8_t scratch[16];
     std::uint32_t got = 99;
     EXPECT_EQ(source.Read(scratch, 16, &got), S_OK);
     EXPECT_EQ(got, 0u);
     ASSERT_EQ(source.Rewind(), S_OK);
-    EXPECT_EQ(read_all(source, 12), data);  // small requests cross the 8 KB read buffer nowhere, but step on every byte
+    EXPECT_EQ(read_until_short(source, 12).data, data);  // small requests cross the 8 KB read buffer nowhere, but step on every byte
     EXPECT_EQ(source.Read(nullptr, 16, &got), E_INVALIDARG);
     EXPECT_EQ(source.Read(scratch, 16, nullptr), E_INVALIDARG);
 }
@@ -152,9 +138,9 @@ TEST_F(WaveSource, DataLongerThanTheFileOrOddSizedIsDeliveredInWholeFramesAsFarA
         std::string path = file("short.wav", r.file);
         SoundSource source;
         ASSERT_EQ(source.OpenFile(path.c_str()), S_OK);
-        EXPECT_EQ(read_all(source, 11024), r.expected);
+        EXPECT_EQ(read_until_short(source, 11024).data, r.expected);
         ASSERT_EQ(source.Rewind(), S_OK);
-        EXPECT_EQ(read_all(source, 4096), r.expected);
+        EXPECT_EQ(read_until_short(source, 4096).data, r.expected);
     }
 }
 
@@ -181,11 +167,11 @@ TEST_F(WaveSource, ResourcesStandInOnlyForFilesThatCannotBeOpened)
 
     SoundSource wave_wins;
     ASSERT_EQ(wave_wins.OpenFile("boom"), S_OK);
-    EXPECT_EQ(read_all(wave_wins, 64), counting(16, 100));
+    EXPECT_EQ(read_until_short(wave_wins, 64).data, counting(16, 100));
 
     SoundSource only_wav;
     ASSERT_EQ(only_wav.OpenFile("onlywav"), S_OK);
-    EXPECT_EQ(read_all(only_wav, 64), counting(16, 200));
+    EXPECT_EQ(read_until_short(only_wav, 64).data, counting(16, 200));
 
     SoundSource empty;
     EXPECT_EQ(empty.OpenFile("EMPTY"), E_FAIL);

@@ -21,32 +21,6 @@ protected:
     void SetUp() override { xm_set_file_callbacks(StdioOpen, StdioClose, StdioRead, StdioSeek, StdioTell); }
 };
 
-// Reads chunks until a short read or a failure, for sources that may be of any kind.
-void read_whatever_comes(SoundSource& source, int max_chunks)
-{
-    std::vector<std::uint8_t> piece(chunk_bytes);
-    for (int i = 0; i < max_chunks; ++i) {
-        std::uint32_t got = 0;
-        if (FAILED(source.Read(piece.data(), chunk_bytes, &got)) || got < chunk_bytes)
-            return;
-    }
-}
-
-// Reads chunks until a short read or max_chunks; the bytes and whether the song ended.
-std::pair<bytes, bool> read_chunks(SoundSource& source, int max_chunks)
-{
-    bytes out;
-    std::vector<std::uint8_t> piece(chunk_bytes);
-    for (int i = 0; i < max_chunks; ++i) {
-        std::uint32_t got = 0;
-        EXPECT_EQ(source.Read(piece.data(), chunk_bytes, &got), S_OK);
-        out.insert(out.end(), piece.begin(), piece.begin() + got);
-        if (got < chunk_bytes)
-            return {out, true};
-    }
-    return {out, false};
-}
-
 } // namespace
 
 TEST_F(XmSource, DeliversExactlyWhatThePlayerRenders)
@@ -59,8 +33,8 @@ TEST_F(XmSource, DeliversExactlyWhatThePlayerRenders)
         SoundSource source;
         ASSERT_EQ(source.OpenFile(path.c_str()), S_OK);
         ASSERT_NE(source.module, nullptr);
-        auto [delivered, ended] = read_chunks(source, 40);
-        ASSERT_FALSE(ended);
+        const auto [delivered, ended, failed] = read_until_short(source, chunk_bytes, 40);
+        ASSERT_FALSE(ended || failed);
 
         xm_module* module = xm_load(path.c_str(), nullptr);
         ASSERT_NE(module, nullptr);
@@ -74,7 +48,7 @@ TEST_F(XmSource, DeliversExactlyWhatThePlayerRenders)
 
         // Rewound, it starts again from order 0.
         ASSERT_EQ(source.Rewind(), S_OK);
-        auto [again, again_ended] = read_chunks(source, 3);
+        const bytes again = read_until_short(source, chunk_bytes, 3).data;
         EXPECT_EQ(again, bytes(delivered.begin(), delivered.begin() + static_cast<std::ptrdiff_t>(again.size())));
     }
 }
@@ -85,14 +59,15 @@ TEST_F(XmSource, ASongThatEndsDeliversAShortReadAndPreloadKeepsItUpToThere)
     std::filesystem::path path = behaviour / "Arpeggio.xm";
     SoundSource source;
     ASSERT_EQ(source.OpenFile(path.c_str()), S_OK);
-    auto [song, ended] = read_chunks(source, 2000);
+    const auto [song, ended, failed] = read_until_short(source, chunk_bytes, 2000);
     ASSERT_TRUE(ended);
+    ASSERT_FALSE(failed);
     ASSERT_EQ(song.size() % 4, 0u);
 
     ASSERT_EQ(source.Rewind(), S_OK);
-    auto [replay, replay_ended] = read_chunks(source, 2000);
-    EXPECT_TRUE(replay_ended);
-    EXPECT_EQ(replay, song);
+    const reading replay = read_until_short(source, chunk_bytes, 2000);
+    EXPECT_TRUE(replay.ended);
+    EXPECT_EQ(replay.data, song);
 
     SoundSource sample;
     sample.SetName(path.c_str());
@@ -100,6 +75,20 @@ TEST_F(XmSource, ASongThatEndsDeliversAShortReadAndPreloadKeepsItUpToThere)
     EXPECT_EQ(sample.module, nullptr);
     ASSERT_EQ(sample.blockSize, std::min<std::size_t>(song.size(), 4128768));
     EXPECT_TRUE(std::equal(song.begin(), song.begin() + sample.blockSize, sample.block));
+}
+
+TEST_F(XmSource, ASongEndingSeveralTimesInOneReadStopsAtTheFirstEnd)
+{
+    // Two rows at tempo 1: the song's last row begins at every second tick, at frames 882, 2646, ...
+    std::filesystem::path dir = test_support::make_temp_dir("xm-ends");
+    write_file(dir / "two-rows.xm", short_song(2, 1));
+    SoundSource source;
+    ASSERT_EQ(source.OpenFile((dir / "two-rows.xm").c_str()), S_OK);
+    std::vector<std::uint8_t> out(4096 * 4);
+    std::uint32_t got = 0;
+    ASSERT_EQ(source.Read(out.data(), 4096 * 4, &got), S_OK);
+    EXPECT_EQ(got, 882u * 4);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(XmSource, TheOpenGoesByContentNotByName)
@@ -148,9 +137,9 @@ TEST_F(XmSource, MalformedFilesAreRefusedOrPlayHarmlessly)
         if (path.extension() == ".oxm") {
             EXPECT_EQ(source.fileHandle, nullptr);  // never taken for a WAVE file
         }
-        read_whatever_comes(source, 8);
+        read_until_short(source, chunk_bytes, 8);
         source.Rewind();
-        read_whatever_comes(source, 2);
+        read_until_short(source, chunk_bytes, 2);
         EXPECT_EQ(source.Close(), S_OK);
     }
 }

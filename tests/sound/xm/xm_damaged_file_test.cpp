@@ -11,11 +11,12 @@
 #include "sound/xm/xm_module.h"
 #include "xm_module_checks.h"
 #include "xm_test_files.h"
-#include "xm_writer.h"
+#include "music/xm_writer.h"
 
 namespace {
 
 using namespace xm_test;
+using namespace xm_writer;
 
 constexpr int damaged_copies = 400;
 constexpr std::size_t front_bytes = 700;   // header, patterns and the first instrument header: damage lands here most

@@ -6,7 +6,7 @@
 #include "sound/xm/xm_pitch.h"
 #include "sound/xm/xm_voice.h"
 #include "xm_test_files.h"
-#include "xm_writer.h"
+#include "music/xm_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -243,16 +243,16 @@ TEST(XmEnvelope, DamagedShapesStayInRange)
 module_ptr module_with_effect(std::uint8_t effect, std::uint8_t parameter, std::uint16_t tempo, bool linear = true,
                               std::uint8_t volume_column = 0)
 {
-    xm_test::module m = xm_test::simple_module(1);
+    xm_writer::module m = xm_test::simple_module(1);
     m.tempo = tempo;
     m.flags = linear ? 1 : 0;
-    xm_test::cell& c = m.patterns[0].at(0, 0, 1);
+    xm_writer::cell& c = m.patterns[0].at(0, 0, 1);
     c.note = 49;
     c.instrument = 1;
     c.effect = effect;
     c.parameter = parameter;
     c.volume = volume_column;
-    return xm_test::load_and_restart(xm_test::write_xm(m));
+    return xm_test::load_and_restart(xm_writer::write_xm(m));
 }
 
 TEST(XmTickEffects, Arpeggio037CyclesThroughTheChord)
@@ -406,17 +406,17 @@ TEST(XmTickEffects, SlidesFarOffTheScalePlayAtTheTablesEdge)
         {"2FF at speed 31, Amiga", false, 2, 0xFF, 31, 20, 0, 9739154u},
     };
     for (const row& r : rows) {
-        xm_test::module m = xm_test::simple_module(1);
+        xm_writer::module m = xm_test::simple_module(1);
         m.tempo = r.speed;
         m.flags = r.linear ? 1 : 0;
         for (int i = 0; i < r.rows; ++i) {
-            xm_test::cell& c = m.patterns[0].at(i, 0, 1);
+            xm_writer::cell& c = m.patterns[0].at(i, 0, 1);
             c.effect = r.effect;
             c.parameter = r.parameter;
         }
         m.patterns[0].at(0, 0, 1).note = 96;
         m.patterns[0].at(0, 0, 1).instrument = 1;
-        const module_ptr module = xm_test::load_and_restart(xm_test::write_xm(m));
+        const module_ptr module = xm_test::load_and_restart(xm_writer::write_xm(m));
         ASSERT_NE(module, nullptr) << r.what;
         std::vector<std::int16_t> out(2 * 882 * r.speed);
         bool sounding = false;
@@ -442,13 +442,13 @@ struct paired_effects {
 
 std::vector<std::int16_t> render_pair(const paired_effects& p)
 {
-    xm_test::module m = xm_test::simple_module(2);
+    xm_writer::module m = xm_test::simple_module(2);
     m.tempo = 6;
     m.instruments[0].samples[0].panning = 0;
     m.instruments.push_back(m.instruments[0]);
     m.instruments[1].samples[0].panning = 255;
     const auto put = [&](int row, int channel, std::uint8_t effect, std::uint8_t parameter) {
-        xm_test::cell& c = m.patterns[0].at(row, channel, 2);
+        xm_writer::cell& c = m.patterns[0].at(row, channel, 2);
         if (row == 0) {
             c.note = 49;
             c.instrument = static_cast<std::uint8_t>(channel + 1);
@@ -460,7 +460,7 @@ std::vector<std::int16_t> render_pair(const paired_effects& p)
     put(0, 1, p.right_effect, p.right_parameter);
     put(1, 0, p.left_effect_1, p.left_parameter_1);
     put(1, 1, p.right_effect_1, p.right_parameter_1);
-    const module_ptr module = xm_test::load_and_restart(xm_test::write_xm(m));
+    const module_ptr module = xm_test::load_and_restart(xm_writer::write_xm(m));
     EXPECT_NE(module, nullptr);
     std::vector<std::int16_t> out(2 * 3 * 6 * 882);  // three rows
     if (module != nullptr)

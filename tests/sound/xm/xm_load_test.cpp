@@ -5,11 +5,12 @@
 
 #include "sound/xm/xm_module.h"
 #include "xm_test_files.h"
-#include "xm_writer.h"
+#include "music/xm_writer.h"
 
 namespace {
 
 using namespace xm_test;
+using namespace xm_writer;
 
 module_ptr load(const module& m) { return load_bytes(write_xm(m)); }
 
@@ -514,7 +515,7 @@ TEST(XmLoad, SampleLoaderSuppliesPlainValues)
     EXPECT_EQ(loaded->instruments[0].samples[0]->data[1], 768);
 }
 
-TEST(XmLoad, FileFunctionsMustBeInstalled)
+TEST(XmLoad, FileFunctionsMustBeInstalledToLoadButNotToRestart)
 {
     install_test_files();
     add_memory_file("ok.xm", write_xm(simple_module()));
@@ -522,8 +523,10 @@ TEST(XmLoad, FileFunctionsMustBeInstalled)
     module_ptr loaded(xm_load("ok.xm", nullptr));
     ASSERT_TRUE(loaded);
     xm_set_file_callbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
-    EXPECT_FALSE(xm_restart(loaded.get()));
     EXPECT_EQ(xm_load("ok.xm", nullptr), nullptr);
+    EXPECT_TRUE(xm_restart(loaded.get())) << "a loaded module restarts whatever the file functions are";
+    EXPECT_EQ(loaded->order, 0);
+    EXPECT_EQ(loaded->row, 0);
     install_test_files();
     EXPECT_TRUE(xm_restart(loaded.get()));
     EXPECT_FALSE(xm_free(nullptr));

@@ -1,7 +1,9 @@
 // xm_mixer_test.cpp -- render timing, volume ramps, loops, boundaries and the 16-bit conversion.
 #include "sound/xm/xm_mixer.h"
 
+#include "xm_test_files.h"
 #include "xm_voice_fixture.h"
+#include "music/xm_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +79,20 @@ TEST(XmRender, ReportsTheFramesBeforeTheSongEnd)
     EXPECT_EQ(result, 882);
     f.render(1000, &result);
     EXPECT_EQ(result, 1000) << "playback goes on and the next call is whole";
+}
+
+TEST(XmRender, ASongEndingSeveralTimesInOneCallReportsTheFirstEnd)
+{
+    // One row at tempo 1 ends the song at every tick: at frames 0, 882, 1764, 2646 and 3528 of the request.
+    xm_writer::module song = xm_test::simple_module(1);
+    song.tempo = 1;
+    song.patterns[0].rows = 1;
+    const xm_test::module_ptr module = xm_test::load_and_restart(xm_writer::write_xm(song));
+    ASSERT_TRUE(module);
+    std::vector<std::int16_t> out(2 * 4096);
+    EXPECT_EQ(xm_render(module.get(), out.data(), 4096), 0);
+    // From the middle of a tick the first end lies further in.
+    EXPECT_EQ(xm_render(module.get(), out.data(), 1000), 882 - (4096 - 3528));
 }
 
 TEST(XmRender, RefusesEmptyRequests)

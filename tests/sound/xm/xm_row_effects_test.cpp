@@ -8,11 +8,12 @@
 #include "sound/xm/xm_pitch.h"
 #include "sound/xm/xm_voice.h"
 #include "xm_test_files.h"
-#include "xm_writer.h"
+#include "music/xm_writer.h"
 
 namespace {
 
 using namespace xm_test;
+using namespace xm_writer;
 
 constexpr int channels = 2;
 

@@ -7,11 +7,12 @@
 #include "sound/xm/xm_module.h"
 #include "sound/xm/xm_voice.h"
 #include "xm_test_files.h"
-#include "xm_writer.h"
+#include "music/xm_writer.h"
 
 namespace {
 
 using namespace xm_test;
+using namespace xm_writer;
 
 // One row start as the sequencer reached it.
 struct row_start {
