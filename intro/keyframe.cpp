@@ -17,7 +17,7 @@ std::int32_t ease_angle(std::int32_t u, std::int32_t span)
 
 // p + (k - p) x u / span: difference and product in 64 bits, the division truncating toward zero, the sum
 // stored as a 32-bit word. Where the 32-bit product holds, this is the 32-bit result; where it would not
-// (long spans, angles far apart) it is still the exact value between the keys. span is above 0, |u| below 2^31.
+// (long spans, angles far apart) it is still the exact value between the keys. span is above 0.
 std::int32_t between(std::int32_t p, std::int32_t k, std::int32_t u, std::int32_t span)
 {
     const std::int64_t step = (std::int64_t{k} - p) * u / span;
