@@ -61,5 +61,5 @@ void diamond_square(std::uint8_t* map, std::int32_t roughness)
 void plasma_height_map(std::uint8_t* map)
 {
     plasma_seed = 0;
-    diamond_square(map, 8);
+    diamond_square(map, plasma_roughness);
 }

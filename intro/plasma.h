@@ -4,6 +4,7 @@
 #include <cstdint>
 
 constexpr int plasma_size = 256;  // the map is plasma_size x plasma_size bytes and wraps in both directions
+constexpr std::int32_t plasma_roughness = 8;  // roughness of the floor plasma, also used by the texture generator
 
 extern std::uint32_t plasma_seed;      // state of plasma_random, modulo 2^32
 extern std::int32_t plasma_amplitude;  // noise amplitude, twice the roughness given to diamond_square
@@ -17,4 +18,4 @@ extern const plasma_pass plasma_offsets[3];  // square centres, horizontal edge 
 
 std::int32_t plasma_random();                                      // advances plasma_seed; returns -32768..32767
 void diamond_square(std::uint8_t* map, std::int32_t roughness);    // fills all 65,536 bytes of map
-void plasma_height_map(std::uint8_t* map);                         // seed 0, roughness 8
+void plasma_height_map(std::uint8_t* map);                         // seed 0, plasma_roughness

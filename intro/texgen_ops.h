@@ -1,0 +1,81 @@
+// texgen_ops.h -- the texture generator's operations and the texel helpers they share.
+#pragma once
+
+#include <cstdint>
+
+#include "intro/texgen.h"
+
+// The textures an operation works on; slot n is slots + n * texgen_texels.
+struct texgen_memory {
+    std::uint32_t* scratch;  // scratch texture, for distance fields, pictures and blur passes
+    std::uint32_t* slots;    // the sixteen work slots, one after the other
+
+    std::uint32_t* slot(int n) const { return slots + (n & 15) * texgen_texels; }
+};
+
+// Each operation gets the memory and its operand bytes (their count is in the operation table).
+using texgen_handler = void (*)(const texgen_memory& memory, const std::uint8_t* operands);
+
+// Operand helpers: x.y is one byte, x its high nibble and y its low nibble.
+constexpr int high_nibble(std::uint8_t byte) { return byte >> 4; }
+constexpr int low_nibble(std::uint8_t byte) { return byte & 15; }
+
+// Texel index of (x, y) with both coordinates wrapped modulo 256.
+constexpr int texel_index(int x, int y) { return ((y & 255) << 8) | (x & 255); }
+
+// Byte k (0 blue, 1 green, 2 red, 3 alpha) of a texel.
+constexpr int channel(std::uint32_t texel, int k) { return (texel >> (8 * k)) & 255; }
+
+// Integer nearest to z (|z| below 2^31), ties to even: adding 1.5 x 2^52 leaves no bits below the units, and
+// the addition rounds to even.
+inline int nearest(double z)
+{
+    constexpr double round_even = 6755399441055744.0;
+    return static_cast<int>((z + round_even) - round_even);
+}
+
+// The write of the masked operations: v goes to the channels chosen by bits 7 (alpha), 6 (red), 5 (green) and
+// 4 (blue) of the operand byte; the others take the fixed bytes of unselected.
+struct texel_mask {
+    std::uint32_t take;  // channels set to v
+    std::uint32_t rest;  // the other channels' fixed bytes
+
+    constexpr texel_mask(std::uint8_t operand, std::uint32_t unselected)
+        : take((operand & 0x80 ? 0xFF000000u : 0u) | (operand & 0x40 ? 0x00FF0000u : 0u) |
+               (operand & 0x20 ? 0x0000FF00u : 0u) | (operand & 0x10 ? 0x000000FFu : 0u)),
+          rest(unselected & ~take) {}
+    constexpr std::uint32_t operator()(int v) const
+    {
+        return (static_cast<std::uint32_t>(v) * 0x01010101u & take) | rest;
+    }
+};
+constexpr std::uint32_t unselected_alpha = 0xFF000000u;  // most masked operations: alpha 255, colours 0
+
+// Bilinear sample of texture at (u, v), 8.8 texel coordinates wrapping modulo 256 texels.
+std::uint32_t bilinear_sample(const std::uint32_t* texture, std::uint32_t u, std::uint32_t v);
+
+// Generators (texgen_generate.cpp): each writes a value per texel through the mask.
+void texgen_disc(const texgen_memory& memory, const std::uint8_t* operands);       // 3
+void texgen_cells(const texgen_memory& memory, const std::uint8_t* operands);      // 4
+void texgen_sine(const texgen_memory& memory, const std::uint8_t* operands);       // 6
+void texgen_plasma(const texgen_memory& memory, const std::uint8_t* operands);     // 16
+void texgen_noise(const texgen_memory& memory, const std::uint8_t* operands);      // 17..22
+void texgen_draw_picture(const texgen_memory& memory, const std::uint8_t* operands);  // 23
+void texgen_box(const texgen_memory& memory, const std::uint8_t* operands);        // 29
+void texgen_gradient(const texgen_memory& memory, const std::uint8_t* operands);   // 30
+void texgen_dots(const texgen_memory& memory, const std::uint8_t* operands);       // 33
+
+// Filters (texgen_filter.cpp): each reads one or more slots.
+void texgen_add(const texgen_memory& memory, const std::uint8_t* operands);         // 5
+void texgen_remap(const texgen_memory& memory, const std::uint8_t* operands);       // 7
+void texgen_cross_blur(const texgen_memory& memory, const std::uint8_t* operands);  // 11
+void texgen_displace(const texgen_memory& memory, const std::uint8_t* operands);    // 14
+void texgen_shift(const texgen_memory& memory, const std::uint8_t* operands);       // 15
+void texgen_levels(const texgen_memory& memory, const std::uint8_t* operands);      // 24
+void texgen_subtract(const texgen_memory& memory, const std::uint8_t* operands);    // 25
+void texgen_multiply(const texgen_memory& memory, const std::uint8_t* operands);    // 26
+void texgen_fold(const texgen_memory& memory, const std::uint8_t* operands);        // 27
+void texgen_blend(const texgen_memory& memory, const std::uint8_t* operands);       // 28
+void texgen_normal_map(const texgen_memory& memory, const std::uint8_t* operands);  // 31
+void texgen_box_blur(const texgen_memory& memory, const std::uint8_t* operands);    // 32
+void texgen_scale(const texgen_memory& memory, const std::uint8_t* operands);       // 34
