@@ -65,6 +65,11 @@ public:
     // Runs one slice: 1 while the program still runs, 0 when it has ended, faulted or was not running.
     int run_slice();
 
+    // Loads a hunk executable from a host file into relocated segments: the BPTR of the first, 0 on refusal.
+    std::uint32_t load_seg(const char* name);
+    // Frees a segment chain from `load_seg`: 1 when a chain was freed, 0 for a BPTR of 0 or no segment.
+    int unload_seg(std::uint32_t bptr);
+
     // The fault that stopped the machine, kind none when there was none.
     kestrel_fault fault() const { return fault_state; }
     // True between `start_call` and the end of the run.
@@ -182,6 +187,9 @@ private:
 
     // The floating-point subset (floating_point.cpp).
     void op_line_f(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // 0xF0-0xFF
+
+    // Hunk loader (hunk_loader.cpp): true when the address is the caller's area of an allocated vector block.
+    bool is_allocated_vector(std::uint32_t address) const;
 
     // Register file. D0-D7 then A0-A7 form one array, so index fields address both kinds directly.
     std::uint32_t pc = 0;            // VM address of the next opcode word

@@ -1,0 +1,311 @@
+// hunk_loader_test.cpp -- loading hunk files into linked, relocated segments, refusing malformed ones.
+#include "guest.h"
+#include "kestrel/hunk_format.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Block types the loader does not read.
+constexpr std::uint32_t hunk_reloc16 = 0x3ED;
+
+// Builds a hunk file long by long.
+struct hunk_writer {
+    std::vector<std::uint32_t> longs;
+
+    hunk_writer& put(std::initializer_list<std::uint32_t> values) {
+        longs.insert(longs.end(), values);
+        return *this;
+    }
+    // The header for hunks of the given size longs: no library names, hunks 0 to N - 1.
+    hunk_writer& header(std::initializer_list<std::uint32_t> size_longs) {
+        const auto n = static_cast<std::uint32_t>(size_longs.size());
+        put({hunk_header, 0, n, 0, n - 1});
+        return put(size_longs);
+    }
+    // A code (or data) block with its contents.
+    hunk_writer& contents(std::initializer_list<std::uint32_t> values, std::uint32_t type = hunk_code) {
+        put({type, static_cast<std::uint32_t>(values.size())});
+        return put(values);
+    }
+    hunk_writer& bss(std::uint32_t size_longs) { return put({hunk_bss, size_longs}); }
+    // A relocation block with one group: offsets in the current hunk that get hunk target's address.
+    hunk_writer& reloc32(std::uint32_t target, std::initializer_list<std::uint32_t> offsets) {
+        put({hunk_reloc32, static_cast<std::uint32_t>(offsets.size()), target});
+        return put(offsets).put({0});
+    }
+    hunk_writer& end() { return put({hunk_end}); }
+
+    std::vector<std::uint8_t> bytes() const {
+        std::vector<std::uint8_t> out;
+        for (std::uint32_t v : longs)
+            for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+        return out;
+    }
+};
+
+// True when the allocator holds one free block over the whole memory, as on a fresh machine.
+bool allocator_is_fresh(kestrel& k) {
+    return k.read_long(16) == 0 && k.read_long(20) == 0 && k.read_long(24) == k.memory_size() - 16 &&
+           k.read_long(28) == 0;
+}
+
+class HunkLoader : public testing::Test {
+protected:
+    void SetUp() override { file = (folder / "test.hunk").string(); }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    void write(const std::vector<std::uint8_t>& bytes) {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::uint32_t load(const hunk_writer& w) {
+        write(w.bytes());
+        return k.load_seg(file.c_str());
+    }
+
+    kestrel k{1};
+    std::filesystem::path folder = test_support::make_temp_dir("hunk-loader");
+    std::string file;
+};
+
+TEST_F(HunkLoader, SingleCodeHunkFollowsAZeroLink) {
+    const std::uint32_t r = load(hunk_writer{}.header({2}).contents({0x11223344, 0x55667788}).end());
+    ASSERT_NE(r, 0u);
+    EXPECT_EQ(k.read_long(r * 4), 0u);
+    EXPECT_EQ(k.read_long(r * 4 + 4), 0x11223344u);
+    EXPECT_EQ(k.read_long(r * 4 + 8), 0x55667788u);
+}
+
+TEST_F(HunkLoader, LinksSegmentsAndRelocatesIntoAnotherHunk) {
+    const std::uint32_t r =
+        load(hunk_writer{}.header({2, 4}).contents({0x10, 0x20}).reloc32(1, {0}).reloc32(0, {4}).bss(4).end());
+    ASSERT_NE(r, 0u);
+    const std::uint32_t second = k.read_long(r * 4) * 4;  // the first link is the second segment's BPTR
+    ASSERT_NE(second, 0u);
+    EXPECT_EQ(k.read_long(second), 0u);
+    EXPECT_EQ(k.read_long(r * 4 + 4), 0x10 + second + 4);  // relocated by the BSS contents' address
+    EXPECT_EQ(k.read_long(r * 4 + 8), 0x20 + r * 4 + 4);   // and by its own hunk's
+    for (std::uint32_t i = 0; i < 16; i += 4) EXPECT_EQ(k.read_long(second + 4 + i), 0u);
+}
+
+// Forms the loader accepts, each checked by the segment size alloc_vec recorded and the first contents long.
+TEST_F(HunkLoader, AcceptsSizeAttributesAndFlaggedBlockTypes) {
+    struct row {
+        const char* name;
+        hunk_writer file;
+        std::uint32_t contents_bytes;  // size of hunk 0's contents
+        std::uint32_t first_long;      // its first long after loading
+    };
+    const row rows[] = {
+        {"memory bits 01 in a size", hunk_writer{}.header({0x40000010}).contents({7}).end(), 64, 7},
+        {"memory bits 10 in a size", hunk_writer{}.header({0x80000002}).contents({7}).end(), 8, 7},
+        {"memory bits 11 and the attribute long",
+         hunk_writer{}.put({hunk_header, 0, 1, 0, 0, 0xC0000003, 0x00010001}).contents({7}), 12, 7},
+        {"flag bits on a code type", hunk_writer{}.header({1}).contents({7}, 0x400003E9), 4, 7},
+        {"data block", hunk_writer{}.header({1}).contents({7}, hunk_data), 4, 7},
+        {"flag bits on a bss type", hunk_writer{}.header({3}).put({0xC00003EB, 3}), 12, 0},
+        {"empty hunk", hunk_writer{}.header({0}).contents({}), 0, 0},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.name);
+        kestrel machine(1);
+        write(c.file.bytes());
+        const std::uint32_t r = machine.load_seg(file.c_str());
+        ASSERT_NE(r, 0u);
+        // alloc_vec stores its request plus 16 sixteen bytes before the area: contents + link + 16.
+        EXPECT_EQ(machine.read_long(r * 4 - 16), c.contents_bytes + 4 + 16);
+        if (c.contents_bytes) {
+            EXPECT_EQ(machine.read_long(r * 4 + 4), c.first_long);
+        }
+    }
+}
+
+TEST_F(HunkLoader, SymbolAndDebugBlocksChangeNothing) {
+    const std::uint32_t symbols[] = {hunk_symbol, 2, 0x61626364, 0x65660000, 0x1234, 1, 0x78797A00, 8, 0};
+    const std::uint32_t debug[] = {hunk_debug, 3, 1, 2, 3};
+    hunk_writer plain = hunk_writer{}.header({2, 1}).contents({1, 2}).reloc32(1, {4}).contents({3}, hunk_data);
+    hunk_writer noisy = hunk_writer{}.header({2, 1});
+    noisy.longs.insert(noisy.longs.end(), std::begin(debug), std::end(debug));
+    noisy.contents({1, 2});
+    noisy.longs.insert(noisy.longs.end(), std::begin(symbols), std::end(symbols));
+    noisy.reloc32(1, {4});
+    noisy.longs.insert(noisy.longs.end(), std::begin(debug), std::end(debug));
+    noisy.end().contents({3}, hunk_data);
+    noisy.longs.insert(noisy.longs.end(), std::begin(symbols), std::end(symbols));
+    noisy.end();
+
+    ASSERT_NE(load(plain), 0u);
+    const std::vector<std::uint8_t> expected(k.host_ptr(0, one_mb), k.host_ptr(0, one_mb) + one_mb);
+    kestrel other(1);
+    write(noisy.bytes());
+    ASSERT_NE(other.load_seg(file.c_str()), 0u);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), other.host_ptr(0, one_mb)));
+}
+
+TEST_F(HunkLoader, MissingFileAndShortBlockCountAreRefused) {
+    EXPECT_EQ(k.load_seg((folder / "absent.hunk").c_str()), 0u);
+    EXPECT_EQ(k.load_seg(nullptr), 0u);
+    EXPECT_EQ(load(hunk_writer{}.header({2, 2}).contents({1, 2}).end()), 0u);
+    EXPECT_TRUE(allocator_is_fresh(k));
+}
+
+// Every malformed file is refused, and whatever the load allocated is given back.
+TEST_F(HunkLoader, RefusesMalformedFiles) {
+    struct row {
+        const char* name;
+        hunk_writer file;
+    };
+    const row rows[] = {
+        {"empty file", hunk_writer{}},
+        {"not an executable", hunk_writer{}.put({0x3E7, 0, 1, 0, 0, 1}).contents({1})},
+        {"resident library names", hunk_writer{}.put({hunk_header, 1, 0x41424344, 0, 1, 0, 0, 1}).contents({1})},
+        {"table size 0", hunk_writer{}.put({hunk_header, 0, 0, 0, 0xFFFFFFFF}).end()},
+        {"table size past the file", hunk_writer{}.put({hunk_header, 0, 0x40000000, 0, 0x3FFFFFFF, 1}).contents({1})},
+        {"first hunk not 0", hunk_writer{}.put({hunk_header, 0, 1, 1, 0, 1}).contents({1})},
+        {"last hunk not N - 1", hunk_writer{}.put({hunk_header, 0, 1, 0, 1, 1}).contents({1})},
+        {"size whose bytes and link overflow", hunk_writer{}.header({0x3FFFFFFF}).contents({1})},
+        {"size larger than the machine", hunk_writer{}.header({0x00100000}).contents({1})},
+        {"blocks cut after an attribute long", hunk_writer{}.put({hunk_header, 0, 1, 0, 0, 0xC0000001, 5, hunk_code})},
+        {"more contents than the hunk", hunk_writer{}.header({1}).contents({1, 2})},
+        {"more content blocks than hunks", hunk_writer{}.header({1}).contents({1}).end().contents({2})},
+        {"bss beyond the hunks", hunk_writer{}.header({1}).bss(1).bss(1)},
+        {"contents cut off", hunk_writer{}.header({3}).put({hunk_code, 3, 1, 2})},
+        {"count cut off", hunk_writer{}.header({1}).put({hunk_code})},
+        {"fewer content blocks than hunks", hunk_writer{}.header({1, 1}).contents({1}).end()},
+        {"relocation before any contents", hunk_writer{}.header({1}).reloc32(0, {0}).contents({1})},
+        {"relocation to hunk N", hunk_writer{}.header({1}).contents({1}).reloc32(1, {0})},
+        {"relocation past the hunk", hunk_writer{}.header({2}).contents({1, 2}).reloc32(0, {5})},
+        {"relocation far past the hunk", hunk_writer{}.header({2}).contents({1, 2}).reloc32(0, {0xFFFFFFFE})},
+        {"relocation in an empty hunk", hunk_writer{}.header({0}).contents({}).reloc32(0, {0})},
+        {"relocation count past the file", hunk_writer{}.header({1}).contents({1}).put({hunk_reloc32, 5, 0, 0})},
+        {"relocation without its end", hunk_writer{}.header({1}).contents({1}).put({hunk_reloc32, 1, 0, 0})},
+        {"debug block cut off", hunk_writer{}.header({1}).contents({1}).put({hunk_debug, 4, 1, 2})},
+        {"symbol name cut off", hunk_writer{}.header({1}).contents({1}).put({hunk_symbol, 3, 1, 2})},
+        {"symbol without its end", hunk_writer{}.header({1}).contents({1}).put({hunk_symbol, 1, 0x41000000, 0})},
+        {"16-bit relocation block", hunk_writer{}.header({1}).contents({1}).put({hunk_reloc16, 1, 0, 0, 0})},
+        {"unknown block type", hunk_writer{}.header({1}).contents({1}).put({0x3F7})},
+        {"overlay block", hunk_writer{}.header({1}).contents({1}).put({0x3F5, 0})},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(load(c.file), 0u);
+        EXPECT_TRUE(allocator_is_fresh(k));
+    }
+}
+
+TEST_F(HunkLoader, RefusedLoadLeavesEarlierAllocationsAsTheyWere) {
+    const std::uint32_t kept = k.alloc_vec(100, 0);  // a 144-byte block from 16 to 160
+    const std::vector<std::uint8_t> before(k.host_ptr(0, 160), k.host_ptr(0, 160) + 160);
+    EXPECT_EQ(load(hunk_writer{}.header({1, 8}).contents({1}).reloc32(2, {0})), 0u);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), k.host_ptr(0, 160)));
+    EXPECT_EQ(k.read_long(160 + 8), one_mb - 160);  // and one free block after it
+    k.free_vec(kept);
+    EXPECT_TRUE(allocator_is_fresh(k));
+}
+
+TEST_F(HunkLoader, UnloadFreesTheWholeChain) {
+    EXPECT_EQ(k.unload_seg(0), 0);
+    const std::uint32_t r = load(hunk_writer{}.header({1, 2, 3}).contents({1}).bss(2).contents({1, 2, 3}, hunk_data));
+    ASSERT_NE(r, 0u);
+    EXPECT_EQ(k.unload_seg(r), 1);
+    EXPECT_TRUE(allocator_is_fresh(k));
+    EXPECT_EQ(k.unload_seg(r), 0);  // its segments are gone
+}
+
+// The guest can overwrite the links: the walk stops at the first link that names no segment, and a link
+// bent back into the chain cannot make it loop.
+TEST_F(HunkLoader, UnloadStopsAtLinksThatNameNoSegment) {
+    const hunk_writer three = hunk_writer{}.header({1, 1, 1}).contents({1}).contents({2}).contents({3});
+    const struct {
+        const char* name;
+        int link;      // segment (0-2) whose link is overwritten
+        bool to_first; // the new link is the first segment's BPTR, else a stray BPTR
+        int rest;      // first segment of what the walk leaves allocated, -1 for none
+    } rows[] = {
+        {"cycle back to the first", 2, true, -1},
+        {"cycle from the first to itself", 0, true, 1},
+        {"stray link in the middle", 1, false, 2},
+    };
+    for (const auto& c : rows) {
+        SCOPED_TRACE(c.name);
+        kestrel machine(1);
+        write(three.bytes());
+        const std::uint32_t r = machine.load_seg(file.c_str());
+        ASSERT_NE(r, 0u);
+        std::uint32_t segments[3] = {r * 4, machine.read_long(r * 4) * 4, 0};
+        segments[2] = machine.read_long(segments[1]) * 4;
+        machine.write_long(segments[c.link], c.to_first ? r : 0x1234);
+        EXPECT_EQ(machine.unload_seg(r), 1);
+        if (c.rest >= 0) {
+            EXPECT_FALSE(allocator_is_fresh(machine));
+            EXPECT_EQ(machine.unload_seg(segments[c.rest] / 4), 1);
+        }
+        EXPECT_TRUE(allocator_is_fresh(machine));
+    }
+    EXPECT_EQ(k.unload_seg(0x40000000), 0);  // a BPTR whose address does not fit 32 bits
+    EXPECT_EQ(k.unload_seg(8), 0);           // a header, not a segment
+    EXPECT_TRUE(allocator_is_fresh(k));
+}
+
+// Cut, flipped and replaced longs of a valid file: each load either succeeds (and unloads) or is refused,
+// and either way the allocator ends as it began.
+void expect_mutants_restore_memory(const std::vector<std::uint8_t>& original, const std::string& file) {
+    kestrel k(1);
+    const auto try_load = [&](const std::vector<std::uint8_t>& bytes) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        const std::uint32_t r = k.load_seg(file.c_str());
+        if (r != 0) {
+            EXPECT_EQ(k.unload_seg(r), 1);
+        }
+        return allocator_is_fresh(k);
+    };
+    const std::uint32_t flips[] = {1, 0x80000000, 0x40000000, 0x20000000, 0xFF, 0x100};
+    const std::uint32_t replacements[] = {0, 1, 2, 0xFFFFFFFF, 0x7FFFFFFF, hunk_code, hunk_bss, hunk_reloc32,
+                                          hunk_end, hunk_symbol, hunk_debug, hunk_header};
+    for (std::size_t at = 0; at + 4 <= original.size() && !testing::Test::HasFailure(); at += 4) {
+        for (std::size_t length : {at, at + 2}) {
+            const std::vector<std::uint8_t> cut(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(length));
+            EXPECT_TRUE(try_load(cut)) << "cut to " << length << " bytes";
+        }
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i) value = value << 8 | original[at + i];
+        std::vector<std::uint32_t> variants;
+        for (std::uint32_t flip : flips) variants.push_back(value ^ flip);
+        variants.insert(variants.end(), std::begin(replacements), std::end(replacements));
+        for (std::uint32_t v : variants) {
+            std::vector<std::uint8_t> bytes = original;
+            for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+            EXPECT_TRUE(try_load(bytes)) << "long " << at / 4 << " replaced by 0x" << std::hex << v;
+        }
+    }
+}
+
+TEST_F(HunkLoader, MutantsOfAValidFileLoadOrAreRefusedCleanly) {
+    const hunk_writer valid = hunk_writer{}
+                                  .header({3, 2, 4})
+                                  .contents({1, 2, 3})
+                                  .reloc32(1, {0, 8})
+                                  .reloc32(2, {4})
+                                  .put({hunk_symbol, 1, 0x41000000, 4, 0})
+                                  .end()
+                                  .contents({5, 6}, hunk_data)
+                                  .put({hunk_debug, 2, 9, 9})
+                                  .end()
+                                  .bss(4)
+                                  .end();
+    ASSERT_NE(load(valid), 0u);
+    expect_mutants_restore_memory(valid.bytes(), file);
+}
+
+} // namespace
