@@ -36,6 +36,7 @@ void add_face_if_boundary(voxel_shape* shape, voxel_face* out, int out_capacity,
     face.u = u;
     face.v = v;
     face.occupied = 0;
+    clear_face_links(&face); // a re-extracted array must not keep links to faces that moved or vanished
 }
 
 // The corner turned back into world order x, y, z and scaled to 24.8 mesh units.
@@ -175,4 +176,9 @@ void bind_face_materials(voxel_face* faces, mesh_object* mesh, std::int32_t** ta
 {
     mesh->face_materials = table;
     for (int i = 0; i < count; ++i) table[i] = &faces[i].material;
+}
+
+void clear_face_links(voxel_face* face)
+{
+    for (face_link& link : face->links) link = face_link{};
 }

@@ -49,9 +49,11 @@ int cell_index(const voxel_shape* shape, int x, int y, int z);
 // 1 when the cell is solid, else 0; outside a grid box the value of invert.
 int is_solid(const voxel_shape* shape, int x, int y, int z);
 // Writes the boundary faces within -radius..+radius to out, in scan order; stores their number in face_count.
-// Stops at out_capacity faces.
+// Stops at out_capacity faces. Each face written starts with empty link slots; its material is left as it was.
 void extract_faces(voxel_shape* shape, voxel_face* out, int out_capacity);
 // Builds two triangles per face over shared corners into mesh, with arrays from the arena.
 void build_face_mesh(voxel_face* faces, mesh_object* mesh, int count);
 // Points mesh->face_materials at table and table[i] at faces[i].material, for count faces.
 void bind_face_materials(voxel_face* faces, mesh_object* mesh, std::int32_t** table, int count);
+// Empties the face's six link slots; every face extract_faces writes starts this way.
+void clear_face_links(voxel_face* face);
