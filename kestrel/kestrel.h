@@ -13,6 +13,7 @@ enum class fault_kind : std::uint8_t {
     memory_access,       // a guest or host access reached outside the machine's memory
     reserved_encoding,   // an encoding that would run as another instruction and corrupt state
     unsupported_opcode,  // an instruction family this build does not carry
+    illegal_instruction, // ILLEGAL ran: its frame is pushed, and there is no handler to continue at
 };
 
 // A fault the host can read after `run_slice` returned 0 or an accessor refused an address.
@@ -164,19 +165,23 @@ private:
     void op_cmp_eor(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // CMP CMPA CMPM EOR
     void op_add(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);      // ADD ADDA ADDX
 
-    // Program flow (program_flow.cpp) and the single-bit operations (bit_operations.cpp).
+    // Program flow (program_flow.cpp, branches.cpp) and the single-bit operations (bit_operations.cpp).
     void op_group_4e(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void op_branch(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // BRA BSR Bcc
+    std::uint32_t branch_target(std::uint32_t lo);  // reads the displacement after the opcode
     void scc(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void dbcc(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void trapcc(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void tas(std::uint32_t lo, std::int64_t& budget);
     void illegal(std::int64_t& budget);
-    void rts(std::int64_t& budget);
+    void jump(std::uint32_t lo, std::int64_t& budget);         // JMP JSR
+    void return_group(std::uint32_t lo, std::int64_t& budget);  // RTD RTS TRAPV RTR
+    void return_to(std::uint32_t target);                      // the address 0 ends the run
     void link(std::uint32_t reg);
     void unlk(std::uint32_t reg);
     void bit_immediate(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // BTST BCHG BCLR BSET #
     void bit_register(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);   // BTST BCHG BCLR BSET Dn
+    void bit_operation(std::uint32_t lo, std::uint32_t bit, std::int64_t& budget);
 
     // Shifts, rotates and bit fields (shifts.cpp, bit_fields.cpp); multiply and divide (multiply_divide.cpp).
     void op_shift(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // 0xE0-0xEF

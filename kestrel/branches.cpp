@@ -1,0 +1,59 @@
+// branches.cpp -- the instructions that act on a condition: BRA, BSR, Bcc, DBcc, Scc and TRAPcc.
+#include "kestrel.h"
+#include "opcode_fields.h"
+#include "operand_tables.h"
+
+// The target of a branch whose displacement follows the opcode: a low byte of 0x00 announces a word,
+// 0xFF (68020) a long, anything else is itself the 8-bit displacement. The displacement counts from
+// the word after the opcode; pc is left after the displacement, where an untaken branch continues.
+std::uint32_t kestrel::branch_target(std::uint32_t lo) {
+    const std::uint32_t base = pc;
+    if (lo == 0x00) return base + sign_extend_16(fetch_immediate(word_at_pc));
+    if (lo == 0xFF) return base + fetch_immediate(long_at_pc);
+    return base + sign_extend_8(lo);
+}
+
+// 0x60 BRA (free), 0x61 BSR (18), 0x62-0x6F Bcc with the condition in bits 11-8 (8, taken or not).
+void kestrel::op_branch(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
+    const std::uint32_t condition = hi & 0x0F;
+    const std::uint32_t target = branch_target(lo);
+    if (condition == 0) {
+        pc = target;
+    } else if (condition == 1) {
+        budget -= 18;
+        push_long(pc);
+        pc = target;
+    } else {
+        budget -= 8;
+        if (test_condition(condition)) pc = target;
+    }
+}
+
+// DBcc Dn: falls through when the condition holds; otherwise counts the low word of Dn down and
+// branches unless it went past 0 to 0xFFFF. The upper word never changes. 12 cycles.
+void kestrel::dbcc(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
+    budget -= 12;
+    const std::uint32_t target = branch_target(0x00);
+    if (test_condition(hi & 0x0F)) return;
+    std::uint32_t& counter = dreg(bits_2_0(lo));
+    const std::uint32_t count = (counter - 1) & 0xFFFF;
+    counter = (counter & 0xFFFF0000u) | count;
+    if (count != 0xFFFF) pc = target;
+}
+
+// Scc <ea>: the byte 0xFF when the condition holds, else 0x00. 4 cycles plus the address.
+void kestrel::scc(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
+    budget -= 4 + ea_cycles[bits_5_0(lo)];
+    decode_ea(bits_5_0(lo), 0);
+    write_operand(test_condition(hi & 0x0F) ? 0xFF : 0x00);
+}
+
+// TRAPcc with a word (0x5xFA), a long (0x5xFB) or no operand (0x5xFC): with no exceptions to take it
+// does nothing but step past its operand, instead of running as an Scc that writes into the code.
+// It costs what an Scc of the same field would.
+void kestrel::trapcc(std::uint32_t, std::uint32_t lo, std::int64_t& budget) {
+    budget -= 4 + ea_cycles[bits_5_0(lo)];
+    const std::uint32_t reg = bits_2_0(lo);
+    if (reg == 2) pc += 2;
+    if (reg == 3) pc += 4;
+}
