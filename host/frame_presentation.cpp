@@ -22,12 +22,14 @@ ID3D11ShaderResourceView* g_pFrameTextureView = nullptr;
 CDXUTTextWriter* g_pTextHelper = nullptr;
 std::vector<QuadVertex> g_QuadVertices;
 
-// Traces a failing creation step with this file's name, the line and the expression, and returns its code.
-#define TRACE_RETURN(expression)                                                       \
+// Traces a failing creation step with this file's name, the line and the step's own text, and returns its code.
+// The texts are the user's view of each step and are given explicitly, so that reformatting this file changes
+// nothing a user sees.
+#define TRACE_RETURN(text, expression)                                                 \
     do {                                                                               \
         const HRESULT result_ = (expression);                                          \
         if (FAILED(result_))                                                           \
-            return DXUTTraceFailure("main", __LINE__, result_, #expression, true);     \
+            return DXUTTraceFailure("main", __LINE__, result_, text, true);            \
     } while (0)
 
 #define ARRAYSIZE(a) (sizeof(a) / sizeof((a)[0]))
@@ -46,31 +48,77 @@ void release(T*& object)
     object = nullptr;
 }
 
+// Compiled byte code, released however the creation ends.
+struct compiled_code {
+    ID3DBlob* blob = nullptr;
+    compiled_code() = default;
+    compiled_code(const compiled_code&) = delete;
+    compiled_code& operator=(const compiled_code&) = delete;
+    ~compiled_code() { release(blob); }
+};
+
+// The trace text of each creation step.
+namespace step_text {
+constexpr const char* dialog_created = "g_DialogResourceManager.OnD3D11CreateDevice( pd3dDevice, pd3dImmediateContext )";
+constexpr const char* settings_created = "g_D3DSettingsDlg.OnD3D11CreateDevice( pd3dDevice )";
+constexpr const char* compile_vs = "D3DCompile( g_strUIEffectFile2, g_uUIEffectFileSize2, \"none\", NULL, NULL, \"VS\", "
+                                   "\"vs_4_0_level_9_1\", D3D10_SHADER_ENABLE_BACKWARDS_COMPATIBILITY, 0, &pVSBlob, NULL )";
+constexpr const char* compile_ps = "D3DCompile( g_strUIEffectFile2, g_uUIEffectFileSize2, \"none\", NULL, NULL, \"PS\", "
+                                   "\"ps_4_0_level_9_1\", D3D10_SHADER_ENABLE_BACKWARDS_COMPATIBILITY, 0, &pPSBlob, NULL )";
+constexpr const char* compile_ps_untex =
+    "D3DCompile( g_strUIEffectFile2, g_uUIEffectFileSize2, \"none\", NULL, NULL, \"PSUntex\", \"ps_4_0_level_9_1\", "
+    "D3D10_SHADER_ENABLE_BACKWARDS_COMPATIBILITY, 0, &pPSUntexBlob, NULL )";
+constexpr const char* vertex_shader =
+    "pd3dDevice->CreateVertexShader( pVSBlob->GetBufferPointer(), pVSBlob->GetBufferSize(), NULL, &m_pVSRenderUI11 )";
+constexpr const char* pixel_shader =
+    "pd3dDevice->CreatePixelShader( pPSBlob->GetBufferPointer(), pPSBlob->GetBufferSize(), NULL, &m_pPSRenderUI11 )";
+constexpr const char* pixel_shader_untex = "pd3dDevice->CreatePixelShader( pPSUntexBlob->GetBufferPointer(), "
+                                           "pPSUntexBlob->GetBufferSize(), NULL, &m_pPSRenderUIUntex11 )";
+constexpr const char* depth_stencil = "pd3dDevice->CreateDepthStencilState( &DSDesc, &m_pDepthStencilStateUI11 )";
+constexpr const char* rasterizer = "pd3dDevice->CreateRasterizerState( &RSDesc, &m_pRasterizerStateUI11 )";
+constexpr const char* blend = "pd3dDevice->CreateBlendState( &BSDesc, &m_pBlendStateUI11 )";
+constexpr const char* sampler = "pd3dDevice->CreateSamplerState( &SSDesc, &m_pSamplerStateUI11 )";
+constexpr const char* input_layout = "pd3dDevice->CreateInputLayout( layout, ARRAYSIZE( layout ), "
+                                     "pVSBlob->GetBufferPointer(), pVSBlob->GetBufferSize(), &m_pInputLayout11 )";
+constexpr const char* swap_chain_resized =
+    "g_DialogResourceManager.OnD3D11ResizedSwapChain( pd3dDevice, pBackBufferSurfaceDesc )";
+} // namespace step_text
+
 } // namespace
 
 HRESULT on_device_created(ID3D11Device* pd3dDevice, const DXGI_SURFACE_DESC*, void*)
 {
     ID3D11DeviceContext* pd3dImmediateContext = DXUTImmediateContext();
-    TRACE_RETURN(g_DialogResourceManager.OnD3D11CreateDevice( pd3dDevice, pd3dImmediateContext ));
-    TRACE_RETURN(g_D3DSettingsDlg.OnD3D11CreateDevice( pd3dDevice ));
+    TRACE_RETURN(step_text::dialog_created, g_DialogResourceManager.OnD3D11CreateDevice(pd3dDevice, pd3dImmediateContext));
+    TRACE_RETURN(step_text::settings_created, g_D3DSettingsDlg.OnD3D11CreateDevice(pd3dDevice));
     g_pTextHelper = new CDXUTTextWriter(pd3dDevice, pd3dImmediateContext, &g_DialogResourceManager, 15);
 
-    ID3DBlob* pVSBlob = nullptr;
-    ID3DBlob* pPSBlob = nullptr;
-    ID3DBlob* pPSUntexBlob = nullptr;
-    TRACE_RETURN(D3DCompile( g_strUIEffectFile2, g_uUIEffectFileSize2, "none", NULL, NULL, "VS", "vs_4_0_level_9_1", D3D10_SHADER_ENABLE_BACKWARDS_COMPATIBILITY, 0, &pVSBlob, NULL ));
-    TRACE_RETURN(D3DCompile( g_strUIEffectFile2, g_uUIEffectFileSize2, "none", NULL, NULL, "PS", "ps_4_0_level_9_1", D3D10_SHADER_ENABLE_BACKWARDS_COMPATIBILITY, 0, &pPSBlob, NULL ));
-    TRACE_RETURN(D3DCompile( g_strUIEffectFile2, g_uUIEffectFileSize2, "none", NULL, NULL, "PSUntex", "ps_4_0_level_9_1", D3D10_SHADER_ENABLE_BACKWARDS_COMPATIBILITY, 0, &pPSUntexBlob, NULL ));
-    TRACE_RETURN(pd3dDevice->CreateVertexShader( pVSBlob->GetBufferPointer(), pVSBlob->GetBufferSize(), NULL, &m_pVSRenderUI11 ));
-    TRACE_RETURN(pd3dDevice->CreatePixelShader( pPSBlob->GetBufferPointer(), pPSBlob->GetBufferSize(), NULL, &m_pPSRenderUI11 ));
-    TRACE_RETURN(pd3dDevice->CreatePixelShader( pPSUntexBlob->GetBufferPointer(), pPSUntexBlob->GetBufferSize(), NULL, &m_pPSRenderUIUntex11 ));
+    compiled_code vs, ps, ps_untex;
+    TRACE_RETURN(step_text::compile_vs,
+                 D3DCompile(g_strUIEffectFile2, g_uUIEffectFileSize2, "none", nullptr, nullptr, "VS", "vs_4_0_level_9_1",
+                            D3D10_SHADER_ENABLE_BACKWARDS_COMPATIBILITY, 0, &vs.blob, nullptr));
+    TRACE_RETURN(step_text::compile_ps,
+                 D3DCompile(g_strUIEffectFile2, g_uUIEffectFileSize2, "none", nullptr, nullptr, "PS", "ps_4_0_level_9_1",
+                            D3D10_SHADER_ENABLE_BACKWARDS_COMPATIBILITY, 0, &ps.blob, nullptr));
+    TRACE_RETURN(step_text::compile_ps_untex,
+                 D3DCompile(g_strUIEffectFile2, g_uUIEffectFileSize2, "none", nullptr, nullptr, "PSUntex",
+                            "ps_4_0_level_9_1", D3D10_SHADER_ENABLE_BACKWARDS_COMPATIBILITY, 0, &ps_untex.blob, nullptr));
+    TRACE_RETURN(step_text::vertex_shader, pd3dDevice->CreateVertexShader(vs.blob->GetBufferPointer(),
+                                                                          vs.blob->GetBufferSize(), nullptr,
+                                                                          &m_pVSRenderUI11));
+    TRACE_RETURN(step_text::pixel_shader, pd3dDevice->CreatePixelShader(ps.blob->GetBufferPointer(),
+                                                                        ps.blob->GetBufferSize(), nullptr,
+                                                                        &m_pPSRenderUI11));
+    TRACE_RETURN(step_text::pixel_shader_untex, pd3dDevice->CreatePixelShader(ps_untex.blob->GetBufferPointer(),
+                                                                              ps_untex.blob->GetBufferSize(), nullptr,
+                                                                              &m_pPSRenderUIUntex11));
 
     D3D11_DEPTH_STENCIL_DESC DSDesc{};
     DSDesc.DepthEnable = 0;
     DSDesc.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL;
     DSDesc.DepthFunc = D3D11_COMPARISON_LESS;
     DSDesc.StencilEnable = 0;
-    TRACE_RETURN(pd3dDevice->CreateDepthStencilState( &DSDesc, &m_pDepthStencilStateUI11 ));
+    TRACE_RETURN(step_text::depth_stencil, pd3dDevice->CreateDepthStencilState(&DSDesc, &m_pDepthStencilStateUI11));
 
     D3D11_RASTERIZER_DESC RSDesc{};
     RSDesc.FillMode = D3D11_FILL_SOLID;
@@ -83,14 +131,14 @@ HRESULT on_device_created(ID3D11Device* pd3dDevice, const DXGI_SURFACE_DESC*, vo
     RSDesc.ScissorEnable = 0;
     RSDesc.MultisampleEnable = 1;
     RSDesc.AntialiasedLineEnable = 0;
-    TRACE_RETURN(pd3dDevice->CreateRasterizerState( &RSDesc, &m_pRasterizerStateUI11 ));
+    TRACE_RETURN(step_text::rasterizer, pd3dDevice->CreateRasterizerState(&RSDesc, &m_pRasterizerStateUI11));
 
     D3D11_BLEND_DESC BSDesc{};
     BSDesc.AlphaToCoverageEnable = 0;
     BSDesc.IndependentBlendEnable = 0;
     BSDesc.RenderTarget[0] = {1, D3D11_BLEND_SRC_ALPHA, D3D11_BLEND_INV_SRC_ALPHA, D3D11_BLEND_OP_ADD,
                               D3D11_BLEND_ONE, D3D11_BLEND_ZERO, D3D11_BLEND_OP_ADD, 0x0F};
-    TRACE_RETURN(pd3dDevice->CreateBlendState( &BSDesc, &m_pBlendStateUI11 ));
+    TRACE_RETURN(step_text::blend, pd3dDevice->CreateBlendState(&BSDesc, &m_pBlendStateUI11));
 
     D3D11_SAMPLER_DESC SSDesc{};
     SSDesc.Filter = D3D11_FILTER_ANISOTROPIC;
@@ -106,18 +154,16 @@ HRESULT on_device_created(ID3D11Device* pd3dDevice, const DXGI_SURFACE_DESC*, vo
     SSDesc.ComparisonFunc = D3D11_COMPARISON_NEVER;
     SSDesc.MinLOD = 0.0f;
     SSDesc.MaxLOD = D3D11_FLOAT32_MAX;
-    TRACE_RETURN(pd3dDevice->CreateSamplerState( &SSDesc, &m_pSamplerStateUI11 ));
+    TRACE_RETURN(step_text::sampler, pd3dDevice->CreateSamplerState(&SSDesc, &m_pSamplerStateUI11));
 
     const D3D11_INPUT_ELEMENT_DESC layout[] = {
         {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, offsetof(QuadVertex, x), D3D11_INPUT_PER_VERTEX_DATA, 0},
         {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, offsetof(QuadVertex, r), D3D11_INPUT_PER_VERTEX_DATA, 0},
         {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, offsetof(QuadVertex, u), D3D11_INPUT_PER_VERTEX_DATA, 0},
     };
-    TRACE_RETURN(pd3dDevice->CreateInputLayout( layout, ARRAYSIZE( layout ), pVSBlob->GetBufferPointer(), pVSBlob->GetBufferSize(), &m_pInputLayout11 ));
-
-    pVSBlob->Release();
-    pPSBlob->Release();
-    pPSUntexBlob->Release();
+    TRACE_RETURN(step_text::input_layout, pd3dDevice->CreateInputLayout(layout, ARRAYSIZE(layout),
+                                                                        vs.blob->GetBufferPointer(),
+                                                                        vs.blob->GetBufferSize(), &m_pInputLayout11));
 
     D3D11_TEXTURE2D_DESC texture{};
     texture.Width = texture_side;
@@ -145,7 +191,8 @@ HRESULT on_device_created(ID3D11Device* pd3dDevice, const DXGI_SURFACE_DESC*, vo
 
 HRESULT on_swap_chain_resized(ID3D11Device* pd3dDevice, IDXGISwapChain*, const DXGI_SURFACE_DESC* pBackBufferSurfaceDesc, void*)
 {
-    TRACE_RETURN(g_DialogResourceManager.OnD3D11ResizedSwapChain( pd3dDevice, pBackBufferSurfaceDesc ));
+    TRACE_RETURN(step_text::swap_chain_resized,
+                 g_DialogResourceManager.OnD3D11ResizedSwapChain(pd3dDevice, pBackBufferSurfaceDesc));
     return S_OK;
 }
 

@@ -1,5 +1,6 @@
 // runtime.cpp -- the host's entry points: options, start-up and the order of work in one frame.
 #include "intro/debug_print.h"
+#include "intro/logo_objects.h"
 #include "intro/palette.h"
 #include "intro/runtime.h"
 #include "intro/wrap32.h"
@@ -45,6 +46,13 @@ void intro_init()
     clear_frame_slots();
     timeline_cursor = timeline;
     sine_self_test();
+}
+
+void reset_program_start_state()
+{
+    rand_seed = 0;
+    camera_swing = 0;
+    arena_top = arena;
 }
 
 void intro_frame(screen_buffer* screen, rgb_palette* palette, int ms)

@@ -44,6 +44,10 @@ extern std::uint8_t* arena_top;         // first free byte
 // debugger output, leaves arena_top alone and returns nullptr; callers must check.
 void* arena_alloc(std::uint32_t size);
 
+// Puts back what only the start of the program sets (the logo colours' random state, the camera swing and an
+// empty arena), so that a test or a benchmark can run the show again and draw the frames a first run draws.
+void reset_program_start_state();
+
 // The draw list's screen coordinates are centred: columns run -160..159 and rows -120..119.
 constexpr std::int32_t screen_half_width = screen_width / 2;
 constexpr std::int32_t screen_half_height = screen_height / 2;

@@ -5,8 +5,6 @@
 #include "sound/xm/xm_mixer.h"
 #include "sound/xm/xm_module.h"
 
-#include <pthread.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <new>
@@ -61,20 +59,13 @@ std::uint32_t chunk_bytes_at(std::uint32_t rate)
     return (4 * rate / 16) & ~3u;
 }
 
-void raise_priority()
-{
-    // Real-time scheduling needs privileges this process may lack; the thread then runs at normal priority.
-    sched_param parameters{};
-    parameters.sched_priority = sched_get_priority_max(SCHED_FIFO);
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameters);
-}
-
 // Every 20 ms a pass over the voices; a stop request, even one made before the first pass, ends the thread
-// after its next pass, and so does a callback that ended the engine.
+// after its next pass, and so does a callback that ended the engine. The thread keeps the normal priority: a
+// real-time one would let a fault that made the loop spin hold a CPU, and raising the priority in any other
+// way needs privileges an ordinary user lacks.
 void PlaybackThreadProc(std::stop_token stop)
 {
     t_onPlaybackThread = true;
-    raise_priority();
     for (;;) {
         {
             std::unique_lock sleep(g_wakeLock);

@@ -27,10 +27,7 @@ std::vector<double> time_show(int step_ms)
     static screen_buffer screen;
     static rgb_palette palette;
     intro_set_options(&options);
-    // intro_init leaves the logo colours' random state and the camera swing as the last run left them; they
-    // start at 0 with the program, so every run puts them back to draw the same frames as the first.
-    rand_seed = 0;
-    camera_swing = 0;
+    reset_program_start_state();  // every run draws the same frames as the first
     intro_init();
     std::vector<double> times;
     for (int shown = 0; shown < show_length_ms; shown += step_ms) {

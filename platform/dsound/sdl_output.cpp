@@ -1,11 +1,41 @@
 // sdl_output.cpp -- the audio output of the sound device: one SDL2 audio device that pulls the mix.
 #include "platform/dsound/sound_device.h"
 
-#include <SDL.h>
+#include "platform/core/debug_output.h"
 
-#include <cstdio>
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <string>
 
 namespace {
+
+void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA prints every failure of its device probing straight to standard error, a screenful on a machine
+// without sound. SDL loads the library at run time; loading it first lets its error handler be set to one
+// that prints nothing (the failure still reaches us through SDL_GetError). Without ALSA there is nothing to do.
+void silence_alsa()
+{
+    static const bool silenced = [] {
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);  // kept for the life of the process
+        if (alsa == nullptr)
+            return false;
+        using error_handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using set_handler = int (*)(error_handler);
+        auto set = reinterpret_cast<set_handler>(dlsym(alsa, "snd_lib_error_set_handler"));
+        if (set == nullptr)
+            return false;
+        set(ignore_alsa_error);
+        return true;
+    }();
+    (void)silenced;
+}
+
+void report_failure()
+{
+    OutputDebugStringA((std::string("sound output: ") + SDL_GetError() + "\n").c_str());
+}
 
 void SDLCALL pull_mix(void* user, Uint8* stream, int bytes)
 {
@@ -24,8 +54,9 @@ bool sound_device::open_output(std::uint32_t new_rate)
         return true;
     }
     close_output();  // the audio callback takes the lock, so this runs without it
+    silence_alsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "sound output: %s\n", SDL_GetError());
+        report_failure();
         return false;
     }
     SDL_AudioSpec wanted{};
@@ -38,7 +69,7 @@ bool sound_device::open_output(std::uint32_t new_rate)
     SDL_AudioSpec got{};
     const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
     if (id == 0) {
-        std::fprintf(stderr, "sound output: %s\n", SDL_GetError());
+        report_failure();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }

@@ -88,6 +88,10 @@ bool init_video()
     // Frames go to the window through the video driver's own framebuffer, pixel for pixel, never
     // through a GPU renderer that could filter or convert them.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // With no display to reach, probing the display drivers only prints their complaints: go off-screen at once.
+    if (SDL_getenv("SDL_VIDEODRIVER") == nullptr && SDL_getenv("DISPLAY") == nullptr &&
+        SDL_getenv("WAYLAND_DISPLAY") == nullptr)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const std::string first_error = SDL_GetError();
         // Without a display the off-screen driver still lets frames be rendered and dumped.

@@ -5,6 +5,7 @@
 #include "png_reading.h"
 #include "tests/support/test_support.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -78,6 +79,17 @@ TEST(FrameQuad, SixClockwiseVerticesOverTheCorner)
         EXPECT_EQ(v.z, 0.4f);
         EXPECT_EQ(v.r + v.g + v.b + v.a, 4.0f);
     }
+}
+
+TEST(DeviceCallbacks, AFailingStepIsTracedWithItsOwnText)
+{
+    // The dialog resource manager refuses a resize without a device: the step's trace names it.
+    test_support::debug_output_on debug_output;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(on_swap_chain_resized(nullptr, nullptr, nullptr, nullptr), E_INVALIDARG);
+    const std::string trace = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(trace, testing::MatchesRegex("main\\([0-9]+\\): g_DialogResourceManager\\.OnD3D11ResizedSwapChain\\( "
+                                             "pd3dDevice, pBackBufferSurfaceDesc \\) hr=0x80070057\n"));
 }
 
 // The program's callbacks on the headless device, as wWinMain registers them.

@@ -15,12 +15,19 @@
 
 namespace {
 
-// This process's environment with the command's changes made.
-std::vector<std::string> child_environment(const std::vector<std::string>& changes)
+// In sanitized builds the program runs under LeakSanitizer; a system library's own leak is suppressed for every
+// child, so a test reports the same whether ctest or a person starts it.
+const std::string leak_suppressions =
+    "LSAN_OPTIONS=suppressions=" OZK_LSAN_SUPPRESSIONS ":print_suppressions=0";
+
+// This process's environment with the leak suppressions and the command's changes made.
+std::vector<std::string> child_environment(const std::vector<std::string>& command_changes)
 {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry)
         environment.emplace_back(*entry);
+    std::vector<std::string> changes{leak_suppressions};
+    changes.insert(changes.end(), command_changes.begin(), command_changes.end());
     for (const auto& change : changes) {
         const std::string name = change.substr(0, change.find('=')) + "=";
         std::erase_if(environment, [&](const std::string& entry) { return entry.starts_with(name); });

@@ -73,6 +73,7 @@ TEST(Program, DumpsFramesEqualToTheIntrosOwnFrames)
     for (const auto& c : cases) {
         const auto folder = test_support::make_temp_dir("program_dump");
         child_command run{{OZK_PROGRAM}, folder, headless_environment, folder / "output.txt"};
+        run.environment.push_back("OZK_DEBUG_OUTPUT=1");  // the framework reports the show's own options there
         run.arguments.insert(run.arguments.end(), c.options.begin(), c.options.end());
         run.arguments.insert(run.arguments.end(), {"-savepng", (folder / "f").string(), "-quitafterframe:" + std::to_string(c.frames)});
         ASSERT_EQ(run_child(run, 240), 0) << file_text(folder / "output.txt");
@@ -98,6 +99,19 @@ TEST(Program, RunsSilentlyWithoutTheSoundLibraryAndWithoutADisplay)
     const child_command run{{copy.string(), "-quitafterframe:3"}, folder,
                             {"SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy", "DISPLAY", "WAYLAND_DISPLAY"}, folder / "output.txt"};
     EXPECT_EQ(run_child(run, 120), 0) << file_text(folder / "output.txt");
+    std::filesystem::remove_all(folder);
+}
+
+TEST(Program, ANormalRunPrintsNothing)
+{
+    // The sound library beside the program opens whatever audio output the machine has (or fails to find
+    // one); neither that, the video drivers nor the debugger output may print anything.
+    const auto folder = test_support::make_temp_dir("program_quiet");
+    const child_command run{{OZK_PROGRAM, "-quitafterframe:3"}, folder,
+                            {"SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "OZK_DEBUG_OUTPUT"},
+                            folder / "output.txt"};
+    EXPECT_EQ(run_child(run, 120), 0);
+    EXPECT_EQ(file_text(folder / "output.txt"), "");
     std::filesystem::remove_all(folder);
 }
 

@@ -10,12 +10,9 @@
 
 HeadlessShow::HeadlessShow(std::int32_t start_time, std::int32_t lightbeat) : options_{start_time, lightbeat}
 {
-    rand_seed = 0;
-    camera_swing = 0;
+    reset_program_start_state();
     intro_set_options(&options_);
-    ::testing::internal::CaptureStderr();  // keep the start-up sine self-test out of the test log
     intro_init();
-    (void)::testing::internal::GetCapturedStderr();
 }
 
 HeadlessShow::~HeadlessShow()

@@ -37,9 +37,7 @@ class LogoObjects : public testing::Test {
 protected:
     void SetUp() override
     {
-        arena_top = arena;
-        rand_seed = 0;
-        camera_swing = 0;
+        reset_program_start_state();
         reset_draw_list();
     }
     void TearDown() override { reset_draw_list(); }

@@ -260,6 +260,7 @@ TEST_F(Arena, HandsOutBlocksUntilTheScratchWouldNotFit)
     EXPECT_EQ(arena_alloc(room), arena + 19);
     expect_scratch_inside_arena();
 
+    test_support::debug_output_on debug_output;
     ::testing::internal::CaptureStderr();
     std::uint8_t* top = arena_top;
     EXPECT_EQ(arena_alloc(16), nullptr);
@@ -272,6 +273,7 @@ TEST_F(Arena, HandsOutBlocksUntilTheScratchWouldNotFit)
 
 TEST(DebugOutput, SendsTerminatedFormattedText)
 {
+    test_support::debug_output_on debug_output;
     ::testing::internal::CaptureStderr();
     sine_self_test();
     debug_print_dec(-42);

@@ -1,6 +1,8 @@
 // test_support.cpp -- material paths, digests and debug pictures for the tests.
 #include "tests/support/test_support.h"
 
+#include "platform/core/debug_output.h"
+
 #include <png.h>
 
 #include <cstdio>
@@ -50,5 +52,9 @@ std::filesystem::path make_temp_dir(const std::string& stem)
         return {};
     return std::filesystem::path(name.data());
 }
+
+debug_output_on::debug_output_on() { setenv(debug_output_variable, "1", 1); }
+
+debug_output_on::~debug_output_on() { unsetenv(debug_output_variable); }
 
 } // namespace test_support

@@ -30,4 +30,12 @@ bool write_debug_png(const std::filesystem::path& file, const std::uint8_t* pixe
 // A fresh empty temporary folder for one test, removed by the caller when it is done.
 std::filesystem::path make_temp_dir(const std::string& stem);
 
+// Sends the debugger output to standard error while it lives, for the tests that read that output.
+struct debug_output_on {
+    debug_output_on();
+    ~debug_output_on();
+    debug_output_on(const debug_output_on&) = delete;
+    debug_output_on& operator=(const debug_output_on&) = delete;
+};
+
 } // namespace test_support

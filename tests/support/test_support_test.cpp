@@ -14,10 +14,15 @@ TEST(TestSupport, DigestIsFnv1a64)
     EXPECT_EQ(test_support::digest({reinterpret_cast<const std::uint8_t*>(a.data()), a.size()}), "af63dc4c8601ec8c");
 }
 
-TEST(DebugOutput, WritesTheStringToStandardError)
+TEST(DebugOutput, WritesTheStringToStandardErrorOnlyWhenAskedTo)
 {
     testing::internal::CaptureStderr();
-    OutputDebugStringA("OUT OF MEMORY\n");
-    OutputDebugStringA(nullptr);
+    OutputDebugStringA("not asked for\n");
+    {
+        test_support::debug_output_on on;
+        OutputDebugStringA("OUT OF MEMORY\n");
+        OutputDebugStringA(nullptr);
+    }
+    OutputDebugStringA("no longer asked for\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "OUT OF MEMORY\n");
 }
