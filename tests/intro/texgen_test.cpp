@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <random>
 #include <vector>
 
@@ -266,6 +265,7 @@ TEST_F(Texgen, ShiftScaleAndDisplacementMoveTexels)
         {"displace by zero", {14, 0x01, 0x02, 0x02, 255, 255}, 30, 40, 30, 40},
         {"displace by one texel right", {14, 0x01, 0x03, 0x03, 128, 0}, 255, 40, 0, 40},
         {"displace by one texel down", {14, 0x01, 0x33, 0x33, 0, 128}, 30, 255, 30, 0},
+        {"displace, selector 7 taken as 3", {14, 0x01, 0x73, 0x73, 0, 128}, 30, 255, 30, 0},
     };
     fill(2, 0);
     fill(3, 0x02000002u);  // byte 0 and byte 3 hold 2: p = 128 moves by 2 x 128 / 256 = one texel
@@ -318,10 +318,14 @@ TEST_F(Texgen, DotsDrawCountTexelsAtRandomSteps)
     const int position = plasma_random() & 0xFFFF;
     EXPECT_EQ(slot(0)[position], 0xFF0000FFu);
     EXPECT_EQ(std::count(slot(0), slot(0) + texgen_texels, 0xFF000000u), texgen_texels - 1);
-    run({33, 0x10, 0, 1});  // 256 dots, some possibly on the same texel
-    const auto dots = std::count(slot(0), slot(0) + texgen_texels, 0xFF0000FFu);
-    EXPECT_GT(dots, 200);
-    EXPECT_LE(dots, 256);
+    run({33, 0x10, 0, 1});  // 256 dots
+    std::vector<std::uint32_t> expected(texgen_texels, 0xFF000000u);
+    plasma_seed = 0;
+    for (std::uint32_t dot = 0, at = static_cast<std::uint32_t>(plasma_random()); dot < 256; ++dot) {
+        expected[at & 0xFFFF] = 0xFF0000FFu;
+        at += static_cast<std::uint32_t>(plasma_random());
+    }
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), slot(0)));
 }
 
 TEST_F(Texgen, PictureIsMagnifiedWithRawRowsAtTheBottom)
@@ -330,6 +334,7 @@ TEST_F(Texgen, PictureIsMagnifiedWithRawRowsAtTheBottom)
     EXPECT_EQ(std::count(slot(0), slot(0) + texgen_texels, 0xFFFFFF00u), texgen_texels);
     std::fill(texgen_picture, texgen_picture + texgen_picture_row_bytes, 0xFF);  // row 0 all set
     texgen_picture[texgen_picture_rows * texgen_picture_row_bytes] = 0x80;     // raw row 0: column 0 only
+    texgen_picture[texgen_picture_rows * texgen_picture_row_bytes - 1] = 0x01;  // the last bit of row 55
     run({23, 0xF0});
     std::fill(texgen_picture, texgen_picture + texgen_picture_bytes, 0);
     EXPECT_EQ(texel(0, 0, 0), 0u);             // column 0 of the picture is clear
@@ -337,6 +342,9 @@ TEST_F(Texgen, PictureIsMagnifiedWithRawRowsAtTheBottom)
     EXPECT_EQ(texel(0, 4, 0), 0xFFFFFFFFu);    // column 1
     EXPECT_EQ(texel(0, 200, 0), 0xFFFFFFFFu);  // right of the picture the row's last bit repeats
     EXPECT_EQ(texel(0, 4, 2), 0x7F7F7F7Fu);    // halfway down to the clear row 1
+    EXPECT_EQ(texel(0, 4, 220), 0u);           // rows 1 to 55 are clear but for their last bit
+    EXPECT_EQ(texel(0, 200, 220), 0xFFFFFFFFu);
+    EXPECT_EQ(texel(0, 0, 230), 0xFFFFFFFFu);  // below the picture the last bit of row 55 repeats
     EXPECT_EQ(texel(0, 0, 245), 0xFFFFFFFFu);
     EXPECT_EQ(texel(0, 1, 245), 0u);
 }
