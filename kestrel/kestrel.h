@@ -184,11 +184,13 @@ private:
     void bit_operation(std::uint32_t lo, std::uint32_t bit, std::int64_t& budget);
 
     // Shifts, rotates and bit fields (shifts.cpp, bit_fields.cpp); multiply and divide (multiply_divide.cpp).
-    void op_shift(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // 0xE0-0xEF
+    void op_shift(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);   // 0xE0-0xEF
+    void bit_field(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // BFTST ... BFINS
     void multiply_word(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // MULU MULS
     void divide_word(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);    // DIVU DIVS
     void multiply_long(std::uint32_t lo, std::int64_t& budget);                    // MULU.L MULS.L
     void divide_long(std::uint32_t lo, std::int64_t& budget);                      // DIVU.L DIVS.L
+    std::uint32_t long_form_source(std::uint32_t lo, std::int64_t& budget, std::uint32_t& ext);
 
     // The floating-point subset (floating_point.cpp).
     void op_line_f(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // 0xF0-0xFF

@@ -64,6 +64,15 @@ inline void start_program(kestrel& k, std::initializer_list<std::uint16_t> words
     k.start_call(code_at);
 }
 
+// Places one instruction (with its extension words) at code_at and runs it alone in a slice whose budget is
+// 1 cycle; returns what it cost (for instructions that cost at least one cycle).
+inline std::int32_t run_instruction(kestrel& k, std::initializer_list<std::uint16_t> words) {
+    k.set_slice_cycles(1);
+    start_program(k, words);
+    k.run_slice();
+    return 2 - k.slice_budget();
+}
+
 // Runs slices until the program ends (or a bound is reached); returns the number of slices run.
 inline int run_to_end(kestrel& k, int max_slices = 1000) {
     int slices = 0;
