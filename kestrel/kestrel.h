@@ -81,6 +81,9 @@ public:
     std::uint32_t program_counter() const { return pc; }
     std::int32_t slice_budget() const { return cycles_left; }
     std::uint32_t memory_size() const { return mem_size; }
+    // FP0-FP7 (n taken modulo 8), IEEE doubles.
+    double fpreg_value(unsigned n) const { return fpreg[n & 7]; }
+    void set_fpreg(unsigned n, double value) { fpreg[n & 7] = value; }
     // Condition codes as the 68000 packs them: X N Z V C in bits 4 to 0.
     std::uint8_t condition_codes() const;
     void set_condition_codes(std::uint8_t ccr);
@@ -192,8 +195,20 @@ private:
     void divide_long(std::uint32_t lo, std::int64_t& budget);                      // DIVU.L DIVS.L
     std::uint32_t long_form_source(std::uint32_t lo, std::int64_t& budget, std::uint32_t& ext);
 
-    // The floating-point subset (floating_point.cpp).
+    // The floating-point subset (floating_point.cpp; formats, moves out and register lists in fp_formats.cpp).
     void op_line_f(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // 0xF0-0xFF
+    // Operand formats by the command word's specifier, bits 12-10.
+    enum fp_format : std::uint32_t { fp_long, fp_single, fp_extended, fp_packed, fp_word, fp_double, fp_byte, fp_format_7 };
+    void fp_general(std::uint32_t lo, std::uint32_t command, std::int64_t& budget);  // the command-word forms
+    void fp_operate_on_operand(std::uint32_t lo, std::uint32_t command, std::int64_t& budget);
+    void fp_skip_conditional(std::uint32_t lo);  // FScc FDBcc FTRAPcc: steps over their words only
+    void fp_control_move(std::uint32_t lo, std::uint32_t registers, bool store, std::int64_t& budget);
+    void fp_move_out(std::uint32_t lo, std::uint32_t format, double value, std::int64_t& budget);
+    void fp_move_multiple(std::uint32_t lo, std::uint32_t list, bool to_memory, std::int64_t& budget);
+    double fp_source(std::uint32_t format, std::uint32_t register_value);  // of the last decode
+    double fp_load_double(std::uint32_t address);
+    void fp_store_double(std::uint32_t address, double value);
+    void fp_postinc(std::uint32_t format);
 
     // Hunk loader (hunk_loader.cpp): true when the address is the caller's area of an allocated vector block.
     bool is_allocated_vector(std::uint32_t address) const;
