@@ -80,7 +80,7 @@ void texgen_cells(const texgen_memory& memory, const std::uint8_t* operands)
     std::fill(destination, destination + texgen_texels, 255u);
     const std::uint32_t* field = memory.scratch;
     std::uint32_t offset = 0;  // 0..65535
-    for (int round = 0; round < operands[2]; ++round) {
+    for (int round = 0; round < operands[2]; ++round) {  // an unsigned count: 0 leaves every texel 255
         offset = (offset + static_cast<std::uint32_t>(plasma_random())) & 0xFFFFu;
         const int wrap_at = texgen_texels - static_cast<int>(offset);  // first texel whose partner wraps to 0
         for (int t = 0; t < wrap_at; ++t)

@@ -54,7 +54,7 @@ constexpr std::uint32_t unselected_alpha = 0xFF000000u;  // most masked operatio
 // Bilinear sample of texture at (u, v), 8.8 texel coordinates wrapping modulo 256 texels.
 std::uint32_t bilinear_sample(const std::uint32_t* texture, std::uint32_t u, std::uint32_t v);
 
-// Generators (texgen_generate.cpp): each writes a value per texel through the mask.
+// Generators (texgen_generate.cpp): patterns made from their operands and the random numbers alone.
 void texgen_disc(const texgen_memory& memory, const std::uint8_t* operands);       // 3
 void texgen_cells(const texgen_memory& memory, const std::uint8_t* operands);      // 4
 void texgen_sine(const texgen_memory& memory, const std::uint8_t* operands);       // 6
