@@ -51,7 +51,8 @@ constexpr first_rule s0 = first_rule::when_s0, s1 = first_rule::when_s1, no = fi
                      yes = first_rule::always;
 constexpr std::int8_t any = any_side, same = any_side;
 
-// Flat neighbours first, then the concave and the convex partners; a filled slot keeps its first link.
+// Flat neighbours first, then the concave and then the convex partners: a face's own rows never replace a link
+// that one of its slots already holds, so the first candidate found wins.
 // clang-format off
 constexpr link_row link_table[20] = {
     // rows   partner: axis side  plane     u         v        edge bend first  F slot   partner slot
@@ -100,7 +101,7 @@ struct face_index {
 const face_index* active_index; // set only while build_face_links runs
 
 constexpr std::int32_t no_face = -1;
-constexpr int max_indexed_faces = 1 << 28; // more than this is searched in order (the index would be gigabytes)
+constexpr int max_indexed_faces = 1 << 28; // more faces are searched in order: their index would take gigabytes
 
 std::size_t face_hash(int axis, int side, int plane, int u, int v)
 {

@@ -2,6 +2,7 @@
 #include "intro/surface_walker.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "intro/face_links.h"
 #include "intro/wrap32.h"
@@ -87,7 +88,9 @@ void walker_start(face_walker* walker, voxel_face* start, std::int32_t colour, s
 void walker_step(face_walker* walker)
 {
     if (walker->current == nullptr) return;
-    if (walker->step >= std::int64_t{walker->steps} * walker->turns) {
+    // A move ends after steps x turns ticks; step itself never passes the largest 32-bit count.
+    const std::int64_t last = std::min<std::int64_t>(std::int64_t{walker->steps} * walker->turns, INT32_MAX);
+    if (walker->step >= last) {
         walker->step = 0;
         if (walker->speed <= 0) walker->speed = walker_default_speed;
         walker->steps = std::min(walker->speed, walker_max_steps);

@@ -281,6 +281,14 @@ TEST(SurfaceWalker, OddFieldsNeitherCrashNorStall)
     walker_step(&w);
     EXPECT_EQ(w.steps, 5);
 
+    w.steps = INT32_MAX; // poked past the largest count: step stops at INT32_MAX and the move ends there
+    w.turns = 2;
+    w.step = INT32_MAX - 1;
+    walker_step(&w);
+    EXPECT_EQ(w.step, INT32_MAX);
+    walker_step(&w);
+    EXPECT_EQ(w.step, 0);
+
     face_set other = block_faces(0, 1, 0, 1, 0, 1);
     const face_link odd{1, INT_MIN, &other.faces[1], &other.faces[0]}; // a bend no builder makes: no turns
     store_face_link(&other.faces[1], 0, 0, &odd);
