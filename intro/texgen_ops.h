@@ -51,8 +51,31 @@ struct texel_mask {
 };
 constexpr std::uint32_t unselected_alpha = 0xFF000000u;  // most masked operations: alpha 255, colours 0
 
-// Bilinear sample of texture at (u, v), 8.8 texel coordinates wrapping modulo 256 texels.
-std::uint32_t bilinear_sample(const std::uint32_t* texture, std::uint32_t u, std::uint32_t v);
+// Bilinear sample of texture at (u, v), 8.8 texel coordinates wrapping modulo 256 texels; inline, as the
+// sampling operations call it for every texel.
+inline std::uint32_t bilinear_sample(const std::uint32_t* texture, std::uint32_t u, std::uint32_t v)
+{
+    // Per channel top = 256 p00 + fx (p10 - p00) = (256 - fx) p00 + fx p10, and the same for rows: every term
+    // is non-negative, so blue and red, and green and alpha, run together in two 32-bit lanes.
+    const int x0 = static_cast<int>(u >> 8) & 255;
+    const int y0 = static_cast<int>(v >> 8) & 255;
+    const std::uint64_t fx = u & 255;
+    const std::uint64_t fy = v & 255;
+    const std::uint32_t p00 = texture[texel_index(x0, y0)];
+    const std::uint32_t p10 = texture[texel_index(x0 + 1, y0)];
+    const std::uint32_t p01 = texture[texel_index(x0, y0 + 1)];
+    const std::uint32_t p11 = texture[texel_index(x0 + 1, y0 + 1)];
+    const auto lanes = [](std::uint32_t texel) {
+        return (texel & 0xFFu) | (static_cast<std::uint64_t>((texel >> 16) & 0xFFu) << 32);
+    };
+    const auto blend = [=](std::uint32_t a00, std::uint32_t a10, std::uint32_t a01, std::uint32_t a11) {
+        const std::uint64_t top = lanes(a00) * (256 - fx) + lanes(a10) * fx;     // at most 255 x 256 a lane
+        const std::uint64_t bottom = lanes(a01) * (256 - fx) + lanes(a11) * fx;
+        const std::uint64_t sum = (top * (256 - fy) + bottom * fy) >> 16;  // below 2^24 a lane before the shift
+        return static_cast<std::uint32_t>(sum & 0xFFu) | static_cast<std::uint32_t>((sum >> 16) & 0xFF0000u);
+    };
+    return blend(p00, p10, p01, p11) | blend(p00 >> 8, p10 >> 8, p01 >> 8, p11 >> 8) << 8;
+}
 
 // Generators (texgen_generate.cpp): patterns made from their operands and the random numbers alone.
 void texgen_disc(const texgen_memory& memory, const std::uint8_t* operands);       // 3
