@@ -614,6 +614,41 @@ TEST(FloatingPoint, CyclesAreFourPlusTheOperandAddress) {
     }
 }
 
+TEST(FloatingPoint, GuestRoutineSumsSquaresAndRestoresTheRegistersItSaved) {
+    kestrel k(1);
+    k.set_fpreg(2, -1.0);
+    k.set_fpreg(3, -2.0);
+    k.set_fpreg(4, -3.0);
+    start_program(k, {
+        0xF227, 0xE01C,                  // fmovem.x %fp2-%fp4,-(%sp)
+        0x7209,                          // moveq #9,%d1
+        0xF23C, 0x4100, 0x0000, 0x0000,  // fmove.l #0,%fp2
+        0xF23C, 0x4200, 0x0000, 0x0001,  // fmove.l #1,%fp4
+        0xF200, 0x1180,                  // loop: fmove.x %fp4,%fp3
+        0xF200, 0x11A3,                  // fmul.x %fp4,%fp3
+        0xF200, 0x0D22,                  // fadd.x %fp3,%fp2
+        0xF23C, 0x5A22, 0x0001,          // fadd.b #1,%fp4
+        0x51C9, 0xFFEC,                  // dbf %d1,loop
+        0xF200, 0x0804,                  // fsqrt.x %fp2,%fp0
+        0xF23C, 0x5023, 0x0064,          // fmul.w #100,%fp0
+        0xF200, 0x0003,                  // fintrz.x %fp0,%fp0
+        0xF200, 0x6000,                  // fmove.l %fp0,%d0
+        0xF227, 0x7500,                  // fmove.d %fp2,-(%sp)
+        0x241F, 0x261F,                  // move.l (%sp)+,%d2 ; move.l (%sp)+,%d3
+        0xF21F, 0xD038,                  // fmovem.x (%sp)+,%fp2-%fp4
+        rts,
+    });
+    run_to_end(k);
+    ASSERT_EQ(k.fault().kind, fault_kind::none);
+    EXPECT_FALSE(k.running());
+    EXPECT_EQ(k.dreg_value(0), 1962u);  // trunc(100 sqrt(385))
+    EXPECT_EQ(std::uint64_t{k.dreg_value(2)} << 32 | k.dreg_value(3), bits_of(385.0));
+    EXPECT_EQ(k.fpreg_value(2), -1.0);
+    EXPECT_EQ(k.fpreg_value(3), -2.0);
+    EXPECT_EQ(k.fpreg_value(4), -3.0);
+    EXPECT_EQ(k.areg_value(7), stack_top);
+}
+
 TEST(FloatingPoint, RegisterAccessorsTakeTheNumberModuloEight) {
     kestrel k(1);
     k.set_fpreg(9, -1.25);
