@@ -87,7 +87,8 @@ public:
     // Condition codes as the 68000 packs them: X N Z V C in bits 4 to 0.
     std::uint8_t condition_codes() const;
     void set_condition_codes(std::uint8_t ccr);
-    // The status register: the upper byte as last written, the condition codes in the low five bits.
+    // The status register: T, S and the interrupt mask as last written (the bits a 68000 keeps), the
+    // condition codes in the low five bits.
     std::uint16_t status_register() const;
     void set_status_register(std::uint16_t value);
     // Mask applied to every guest memory address (all ones by default; 0xFFFFFF models a 24-bit bus).
@@ -167,6 +168,19 @@ private:
     void op_sub(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);      // SUB SUBA SUBX
     void op_cmp_eor(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // CMP CMPA CMPM EOR
     void op_add(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);      // ADD ADDA ADDX
+    // Their shared steps. alu stores d op s at the size (size code 0-3) into the last decoded operand, but
+    // for compare, and sets the flags; extended_result is the same for ADDX, SUBX and NEGX.
+    enum class alu_op : std::uint8_t { add, subtract, compare, logical_or, logical_and, logical_xor };
+    void alu(alu_op op, std::uint32_t d, std::uint32_t s, std::uint32_t size);
+    void extended_result(bool subtract, std::uint32_t d, std::uint32_t s, std::uint32_t size);
+    bool refuse_destination(std::uint32_t ea_byte);  // faults (true) on a destination that cannot be written
+    void register_form(alu_op op, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // <ea>,Dn Dn,<ea>
+    void address_arithmetic(alu_op op, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // ADDA SUBA CMPA
+    void add_sub_extended(bool subtract, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // ADDX SUBX
+    void cmpm(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    // Condition-code and status-register moves (status_register.cpp).
+    void status_immediate(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // ORI ANDI EORI to CCR, SR
+    void move_status_register(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // MOVE from/to SR, CCR
 
     // Program flow (program_flow.cpp, branches.cpp) and the single-bit operations (bit_operations.cpp).
     void op_group_4e(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);

@@ -157,7 +157,8 @@ void kestrel::set_condition_codes(std::uint8_t ccr) {
 
 std::uint16_t kestrel::status_register() const { return static_cast<std::uint16_t>((sr & 0xFF00) | condition_codes()); }
 
+// A 68000 keeps T, S and the interrupt mask of the upper byte; its other bits always read 0.
 void kestrel::set_status_register(std::uint16_t value) {
-    sr = value & 0xFF00u;
+    sr = value & 0xA700u;
     set_condition_codes(static_cast<std::uint8_t>(value));
 }

@@ -185,15 +185,6 @@ TEST(SliceLoop, MovemWithoutMemoryFaults) {
     EXPECT_EQ(k.fault().kind, fault_kind::reserved_encoding);
 }
 
-TEST(SliceLoop, FamiliesNotCarriedFault) {
-    kestrel k(1);
-    start_program(k, {0x7001, 0xD041, rts});  // MOVEQ ; ADD.W D1,D0
-    EXPECT_EQ(k.run_slice(), 0);
-    EXPECT_EQ(k.fault().kind, fault_kind::unsupported_opcode);
-    EXPECT_EQ(k.fault().pc, code_at + 2);
-    EXPECT_EQ(k.dreg_value(0), 1u);
-}
-
 TEST(SliceLoop, GuestAccessesOutsideTheMemoryFault) {
     struct row {
         const char* what;
