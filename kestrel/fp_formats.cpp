@@ -10,7 +10,7 @@
 namespace {
 
 // Bytes of one operand in a format; specifier 7 has none.
-constexpr std::uint32_t fp_longength(std::uint32_t format) { return format == 7 ? 0 : size_step[8 + format]; }
+constexpr std::uint32_t format_length(std::uint32_t format) { return format == 7 ? 0 : size_step[8 + format]; }
 
 // One register's slot in a register list: its double in the first 8 of 12 bytes.
 constexpr std::uint32_t slot_bytes = 12;
@@ -70,7 +70,7 @@ void kestrel::fp_store_double(std::uint32_t address, double value) {
 // The deferred (An)+ step of a floating-point operand: the format's length, 1 for a byte even on A7.
 void kestrel::fp_postinc(std::uint32_t format) {
     if (postinc_code == 0) return;
-    areg(postinc_reg) += fp_longength(format);
+    areg(postinc_reg) += format_length(format);
     postinc_code = 0;
 }
 
