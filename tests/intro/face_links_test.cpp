@@ -88,8 +88,8 @@ TEST(FaceLinks, CubeOnASlabMeetsItsFourNeighboursInInsideCorners)
 
     struct row {
         int u, v;    // slab top face at x = u, y = v
-        int axis;    // slot toward the cube
-        int dir;     //
+        int axis;    // slot toward the cube: axis
+        int dir;     // and direction
         int wall[5]; // the cube's side face above: axis, side, plane, u, v
     };
     const row rows[] = {

@@ -168,7 +168,7 @@ TEST(SurfaceWalker, SearchTriesElevenSlotsInTurnFromItsHeading)
         {0, 0, 0x3F, 0, 0, 0},     // the heading itself
         {0, 0, 1 << 4, 4, 1, 1},   // third try: (a + 1, d')
         {2, 1, 1 << 2, 2, 2, 0},   // seventh try: back on the axis, the other way
-        {1, 0, 1 << 4, 4, 1, 1},   //
+        {1, 0, 1 << 4, 4, 1, 1},   // seventh try from another heading
         {0, 0, 1 << 3, 3, 0, 1},   // (a, d') is the seventh try too
         {0, 0, 0, none, 2, 1},     // nothing free: eleven tries end on (a + 2, d')
         {7, 5, 0x3F, 4, 1, 1},     // a malformed heading is taken as axis 7 mod 3, direction 1
