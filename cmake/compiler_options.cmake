@@ -4,9 +4,10 @@ if(OZK_WERROR)
   add_compile_options(-Werror)
 endif()
 
-# Floating-point results (the device's pixels, the module player's samples) are compared byte for byte:
-# no fused multiply-add contraction.
-add_compile_options(-ffp-contract=off)
+# Floating-point results (the device's pixels, the module player's samples, the intro's float camera) are
+# compared byte for byte and must not differ between Debug and Release: no fused multiply-add contraction, and
+# no fast-math for any target.
+add_compile_options(-ffp-contract=off -fno-fast-math)
 
 if(OZK_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)

@@ -31,7 +31,7 @@ std::int16_t pcm16_from_vorbis(float sample)
 
 std::uint32_t SoundSource::PumpOgg()
 {
-    if (!(oggParts & ogg_part_sync))
+    if (!(oggStages & ogg_stage_sync))
         return 0;
     char* space = ogg_sync_buffer(&oggSync, pump_bytes);
     if (space == nullptr)
@@ -48,7 +48,7 @@ std::int32_t SoundSource::OpenOgg(const char* file_name)
     if (oggFile == nullptr)
         return 0;
     ogg_sync_init(&oggSync);
-    oggParts |= ogg_part_sync;
+    oggStages |= ogg_stage_sync;
     if (!ReadOggHeaders() || !NextOggPage() || !NextOggPacket()) {
         CloseOgg();
         return 0;
@@ -69,11 +69,11 @@ std::int32_t SoundSource::StartOggStream()
 {
     if (ogg_stream_init(&oggStream, ogg_page_serialno(&oggPage)) != 0)
         return 0;
-    oggParts |= ogg_part_stream;
+    oggStages |= ogg_stage_stream;
     vorbis_info_init(&vorbisInfo);
-    oggParts |= ogg_part_info;
+    oggStages |= ogg_stage_info;
     vorbis_comment_init(&vorbisComment);
-    oggParts |= ogg_part_comment;
+    oggStages |= ogg_stage_comment;
     if (ogg_stream_pagein(&oggStream, &oggPage) < 0 || ogg_stream_packetout(&oggStream, &oggPacket) != 1 ||
         vorbis_synthesis_headerin(&vorbisInfo, &vorbisComment, &oggPacket) < 0)
         return 0;
@@ -102,35 +102,35 @@ std::int32_t SoundSource::StartOggStream()
     }
     if (vorbis_synthesis_init(&vorbisDsp, &vorbisInfo) != 0)
         return 0;
-    oggParts |= ogg_part_dsp;
+    oggStages |= ogg_stage_dsp;
     if (vorbis_block_init(&vorbisDsp, &vorbisBlock) != 0)
         return 0;
-    oggParts |= ogg_part_block;
+    oggStages |= ogg_stage_block;
     endOfData = 0;
     return 1;
 }
 
 void SoundSource::ClearOgg()
 {
-    if (oggParts & ogg_part_stream)
+    if (oggStages & ogg_stage_stream)
         ogg_stream_clear(&oggStream);
-    if (oggParts & ogg_part_block)
+    if (oggStages & ogg_stage_block)
         vorbis_block_clear(&vorbisBlock);
-    if (oggParts & ogg_part_dsp)
+    if (oggStages & ogg_stage_dsp)
         vorbis_dsp_clear(&vorbisDsp);
-    if (oggParts & ogg_part_comment)
+    if (oggStages & ogg_stage_comment)
         vorbis_comment_clear(&vorbisComment);
-    if (oggParts & ogg_part_info)
+    if (oggStages & ogg_stage_info)
         vorbis_info_clear(&vorbisInfo);
-    oggParts &= ogg_part_sync;
+    oggStages &= ogg_stage_sync;
 }
 
 void SoundSource::CloseOgg()
 {
     ClearOgg();
-    if (oggParts & ogg_part_sync)
+    if (oggStages & ogg_stage_sync)
         ogg_sync_clear(&oggSync);
-    oggParts = 0;
+    oggStages = 0;
     if (oggFile != nullptr) {
         StdioClose(oggFile);
         oggFile = nullptr;
@@ -145,10 +145,10 @@ void SoundSource::RewindOgg()
     endOfData = 1;
     StdioSeek(oggFile, 0, 0);
     ClearOgg();
-    if (oggParts & ogg_part_sync)
+    if (oggStages & ogg_stage_sync)
         ogg_sync_clear(&oggSync);
     ogg_sync_init(&oggSync);
-    oggParts |= ogg_part_sync;
+    oggStages |= ogg_stage_sync;
     if (!ReadOggHeaders() || !NextOggPage() || !NextOggPacket())
         CloseOgg();
 }

@@ -14,7 +14,7 @@
 SoundSource::SoundSource()
     : format(nullptr), fileHandle(nullptr), dataChunk{}, riffChunk{}, isOgg(0), oggSync{}, oggStream{}, oggPage{},
       oggPacket{}, vorbisInfo{}, vorbisComment{}, vorbisDsp{}, vorbisBlock{}, oggFile(nullptr), endOfData(1),
-      oggParts(0), module(nullptr), synthCallback(nullptr), name{}, block(nullptr), blockView(nullptr),
+      oggStages(0), module(nullptr), synthCallback(nullptr), name{}, block(nullptr), blockView(nullptr),
       readOffset(0), blockSize(0), origin(this), resourceCopy(nullptr), splitFrame{},
       splitFrameRead(sound_frame_bytes)
 {

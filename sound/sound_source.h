@@ -27,14 +27,14 @@ constexpr std::uint32_t sound_frame_bytes = 4;
 // saturated; a value that is not a number becomes 0.
 std::int16_t pcm16_from_vorbis(float sample);
 
-// Parts of the Ogg Vorbis decoder that are set up and must be released (bits of SoundSource::oggParts).
-enum ogg_part : std::uint32_t {
-    ogg_part_sync = 1u << 0,
-    ogg_part_stream = 1u << 1,
-    ogg_part_info = 1u << 2,
-    ogg_part_comment = 1u << 3,
-    ogg_part_dsp = 1u << 4,
-    ogg_part_block = 1u << 5,
+// Stages of the Ogg Vorbis decoder that are set up and must be released (bits of SoundSource::oggStages).
+enum ogg_stage : std::uint32_t {
+    ogg_stage_sync = 1u << 0,
+    ogg_stage_stream = 1u << 1,
+    ogg_stage_info = 1u << 2,
+    ogg_stage_comment = 1u << 3,
+    ogg_stage_dsp = 1u << 4,
+    ogg_stage_block = 1u << 5,
 };
 
 class SoundSource {
@@ -90,7 +90,7 @@ public:
     vorbis_block vorbisBlock;     // synthesis block
     StdioFile* oggFile;           // the open Ogg file, owned; null when closed
     std::uint32_t endOfData;      // nonzero before the headers are read, at the end of the file and after close
-    std::uint32_t oggParts;       // ogg_part bits of what is set up and not yet released
+    std::uint32_t oggStages;       // ogg_stage bits of what is set up and not yet released
     xm_module* module;            // the XM module, owned; null for other kinds
     SynthCallback synthCallback;  // the synthesis callback; null for other kinds
     char name[sound_name_bytes];  // file name, resource name or "$synth"; empty for a clone

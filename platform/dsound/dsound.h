@@ -1,4 +1,4 @@
-// dsound.h -- a DirectSound 8 stand-in: looping secondary buffers mixed into one audio device.
+// dsound.h -- the sound device interface: looping secondary buffers that one audio output mixes.
 #pragma once
 
 #include "platform/core/hresult.h"
@@ -28,7 +28,7 @@ constexpr std::int32_t DSBVOLUME_MIN = -10000;  // hundredths of a decibel: sile
 constexpr std::int32_t DSBVOLUME_MAX = 0;       // full volume
 
 struct DSBUFFERDESC {
-    std::uint32_t dwSize;         // 36 on the original platform; not checked
+    std::uint32_t dwSize;         // size of the record in bytes; not checked
     std::uint32_t dwFlags;        // DSBCAPS_*
     std::uint32_t dwBufferBytes;  // 0 for the primary buffer
     std::uint32_t dwReserved;

@@ -77,7 +77,10 @@ TEST(FrameQuad, SixClockwiseVerticesOverTheCorner)
         EXPECT_EQ(v.u, expected[i][2]) << i;
         EXPECT_EQ(v.v, expected[i][3]) << i;
         EXPECT_EQ(v.z, 0.4f);
-        EXPECT_EQ(v.r + v.g + v.b + v.a, 4.0f);
+        EXPECT_EQ(v.r, 1.0f) << i;  // opaque white: the texture's colour passes unchanged
+        EXPECT_EQ(v.g, 1.0f) << i;
+        EXPECT_EQ(v.b, 1.0f) << i;
+        EXPECT_EQ(v.a, 1.0f) << i;
     }
 }
 

@@ -29,8 +29,8 @@ TEST(FixedPoint, SineAndCosineValues)
         EXPECT_EQ(fx_sin(c.angle), c.sine) << "angle " << c.angle;
     EXPECT_EQ(fx_cos(0), 16777214);
     EXPECT_EQ(fx_cos(-fx_half_pi), fx_sin(0));
-    // One fold only: 3 pi + pi/2 stays beyond pi and gives no sine.
-    EXPECT_NE(fx_sin(3 * fx_pi + fx_half_pi), -16777216);
+    // One fold only: 3 pi + pi/2 stays beyond pi and gives no sine (the true one would be -1.0, -16777216).
+    EXPECT_EQ(fx_sin(3 * fx_pi + fx_half_pi), -72980903);
 }
 
 TEST(FixedPoint, SineStaysWithinItsErrorOverOneTurn)
@@ -41,11 +41,30 @@ TEST(FixedPoint, SineStaysWithinItsErrorOverOneTurn)
     }
 }
 
-TEST(FixedPoint, SineOfAnyWordIsDefined)
+TEST(FixedPoint, SineOfAnyWordIsDefinedAndBoundedInItsRange)
 {
-    // Out-of-range angles give no sine, but every word must compute without overflow traps.
-    for (const std::int32_t x : {INT_MIN, INT_MIN + 1, INT_MAX, INT_MAX - fx_half_pi, -INT_MAX})
-        (void)fx_cos(fx_sin(x));
+    // Every word computes without overflow (the sanitizers trap any); inside -3 pi..3 pi the sine never leaves
+    // -1.0..1.0 by more than its two-unit rounding, outside it the words are what the fold leaves.
+    for (std::int64_t x = INT32_MIN; x <= INT32_MAX; x += 4099) {
+        const std::int32_t sine = fx_sin(static_cast<std::int32_t>(x));
+        if (x >= -3 * std::int64_t{fx_pi} && x <= 3 * std::int64_t{fx_pi}) {
+            ASSERT_GE(sine, -16777218) << "angle " << x;
+            ASSERT_LE(sine, 16777216) << "angle " << x;
+        }
+    }
+    struct row {
+        std::int32_t angle, sine, cosine_of_sine;
+    };
+    const row far_out[] = {
+        {INT_MIN, 1145157452, 1963672121},
+        {INT_MAX, -1145153633, -731167041},
+        {INT_MAX - fx_half_pi, -2127953834, 2119998603},
+        {-INT_MAX, 1145153591, 1972940246},
+    };
+    for (const row& r : far_out) {
+        EXPECT_EQ(fx_sin(r.angle), r.sine) << "angle " << r.angle;
+        EXPECT_EQ(fx_cos(fx_sin(r.angle)), r.cosine_of_sine) << "angle " << r.angle;
+    }
 }
 
 TEST(FixedPoint, IntegerSquareRoot)
@@ -103,10 +122,10 @@ TEST(FixedPoint, RotationUsesTheLow16BitsOfTheAngle)
     expect_matrix(a, {16777214, 0, 0, 0, 0, 16777214, 0, 0, 0, 0, fx_one, 0});
     expect_matrix(b, {16777214, 0, 0, 0, 0, 16777214, 0, 0, 0, 0, fx_one, 0});
 
-    // A quarter turn: c is fx_sin(3 pi / 2 - a few steps), s is just under 1.0.
+    // A quarter turn, 0x4000 of 0x10000: the angle is 26353589 (just under pi / 2 in 8.24), so c is -4 and
+    // s is 16777214, just under 1.0.
     mat_rot_x(&a, 0x4000);
-    const std::int32_t r = fx_mul(fx_two_pi, 0x4000 << 8);
-    const std::int32_t s = fx_sin(r), c = fx_cos(r);
+    const std::int32_t s = 16777214, c = -4;
     expect_matrix(a, {fx_one, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0});
     mat_rot_y(&a, 0x4000);
     expect_matrix(a, {c, 0, -s, 0, 0, fx_one, 0, 0, s, 0, c, 0});

@@ -97,6 +97,8 @@ TEST_F(FloorScene, TexturesHoldTheResampledPlasmaAndItsFoggedCopies)
         for (int b = 0; b < floor_texture_bytes; b += 97)
             ASSERT_EQ(floor_textures[(level + 1) * floor_texture_bytes + b],
                       blend_table[level * 65536 + palette_black * 256 + floor_textures[b]]);
+    // The whole table once more. After an intended change to the floor, look at the frames the intro_frames
+    // tool writes and take the new digest from this check's failure message.
     EXPECT_EQ(test_support::digest({floor_textures, sizeof floor_textures}), "aea081f4acc95697");
 }
 

@@ -240,7 +240,8 @@ TEST(LogoInTheShow, StartPastBothRowsBuildsAndStartsOnTheFirstFrame)
 
 TEST(LogoInTheShow, StepScriptsGiveTheirKnownFrames)
 {
-    // Expectations fixed after looking at the frames as pictures (DISABLED_WriteLogoFrames below): four fogged
+    // Expectations fixed after looking at the frames as pictures (the intro_frames tool writes them; after an
+    // intended change, look again and take the new digests from the failure messages): four fogged
     // slabs of the ring-and-diamond emblem, the camera sliding left over the first 126 frames and back.
     const run_digests steady = run_show({62}, 400, {3, 100, 252, 400});
     EXPECT_EQ(steady.marked, std::vector<std::string>(
@@ -249,20 +250,6 @@ TEST(LogoInTheShow, StepScriptsGiveTheirKnownFrames)
     // Uneven steps with a pause among them, as a live host gives them.
     const run_digests uneven = run_show({16, 17, 33, 0, 62, 5, 100, 41}, 400, {});
     EXPECT_EQ(uneven.all, "83ea045beec51aad");
-}
-
-// Not a check: writes a few logo-only frames as PNG files for a person to look at.
-TEST(LogoInTheShow, DISABLED_WriteLogoFrames)
-{
-    const auto dir = test_support::make_temp_dir("logo_frames");
-    LogoOnlyShow show(0);
-    for (int f = 1; f <= 400; ++f) {
-        show.frame(62);
-        if (f == 3 || f == 60 || f == 126 || f == 252 || f == 400)
-            test_support::write_debug_png(dir / ("logo" + std::to_string(f) + ".png"), show.logo_only().pixel,
-                                          screen_width, screen_height, show.palette().rgb);
-    }
-    std::printf("frames in %s\n", dir.c_str());
 }
 
 } // namespace

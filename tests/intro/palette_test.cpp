@@ -91,7 +91,10 @@ TEST_F(Palette, BlendTableSpotValues)
         EXPECT_EQ(blend(level, palette_black, palette_black), palette_black) << "level " << level;
         EXPECT_EQ(blend(level, palette_white, palette_white), palette_white) << "level " << level;  // 270 clamped
     }
-    EXPECT_EQ(blend(0, palette_white, palette_black), nearest({15, 15, 15}));
+    // Level 0 weighs new 1/16 and old 16/16: white over black is (15, 15, 15), whose nearest colour is the grey
+    // (16, 16, 16) at index 72.
+    EXPECT_EQ(blend(0, palette_white, palette_black), 72);
+    EXPECT_EQ(colour(72), (rgb{16, 16, 16}));
     EXPECT_EQ(blend(15, palette_white, palette_black), palette_white);
     EXPECT_EQ(blend(15, palette_black, palette_white), nearest({15, 15, 15}));
     // Level 15 gives new 16/16 and old 1/16: a colour over black is itself.

@@ -42,7 +42,8 @@ const std::vector<int> uneven_steps = {16, 17, 33, 0, 62, 5, 100, 41, 250, 1, 16
 
 } // namespace
 
-// The expectations were fixed after looking at the marked frames as pictures (DISABLED_WriteShowFrames below):
+// The expectations were fixed after looking at the marked frames as pictures (the intro_frames tool writes them;
+// after an intended change to the show, look again and take the new digests from the failure messages):
 // the plasma floor fogged to black towards the bottom, four logo slabs, and the letters due at each time.
 TEST(Show, SteadyStepsFromTimeZeroGiveTheirKnownFrames)
 {
@@ -89,18 +90,4 @@ TEST(Show, StartAtMinus500WaitsForTheClockToPassOneMillisecond)
     EXPECT_EQ(first.marked, again.marked);
     EXPECT_EQ(first.every_frame, again.every_frame);
     EXPECT_EQ(first.marked, std::vector<std::string>({"3b36bbd18fadb6cd", "14af0b03f986a344"}));
-}
-
-// Not a check: writes the marked frames of the steady run as PNG files for a person to look at.
-TEST(Show, DISABLED_WriteShowFrames)
-{
-    const auto dir = test_support::make_temp_dir("show_frames");
-    HeadlessShow show(0);
-    for (int f = 1; f <= 660; ++f) {
-        show.frame(62);
-        if (f == 3 || f == 180 || f == 250 || f == 400 || f == 484 || f == 660)
-            test_support::write_debug_png(dir / ("show" + std::to_string(f) + ".png"), show.screen().pixel,
-                                          screen_width, screen_height, show.palette().rgb);
-    }
-    std::printf("frames in %s\n", dir.c_str());
 }

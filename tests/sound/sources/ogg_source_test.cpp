@@ -217,11 +217,11 @@ TEST_F(OggSource, FilesThatAreNotWholeVorbisStreamsAreRefused)
         EXPECT_EQ(source.OpenFile(path.c_str()), E_FAIL);
         EXPECT_EQ(source.isOgg, 0u);
         EXPECT_EQ(source.oggFile, nullptr);
-        EXPECT_EQ(source.oggParts, 0u);
+        EXPECT_EQ(source.oggStages, 0u);
     }
     for (const bytes& contents : {damaged, spoil_setup_header(good)}) {
         SoundSource source;
         EXPECT_EQ(source.OpenFile(file("damaged.ogg", contents).c_str()), E_FAIL);
-        EXPECT_EQ(source.oggParts, 0u);
+        EXPECT_EQ(source.oggStages, 0u);
     }
 }

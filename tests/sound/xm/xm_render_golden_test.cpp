@@ -47,7 +47,9 @@ std::string digest_of(const std::vector<std::int16_t>& pcm)
 }
 
 // The first 8 seconds at 4096-frame requests, checked by ear and against an independent player's
-// spectrogram and loudness envelope before these digests were taken.
+// spectrogram and loudness envelope before these digests were taken. After an intended change to what the
+// player renders, listen again (the show plays the module; xm_bench renders it), then take the new digest
+// from this test's failure message.
 TEST(XmRenderGolden, FirstSecondsOfTheRealSongs)
 {
     OZK_REQUIRE_SHARED(modules, "xm/modules");

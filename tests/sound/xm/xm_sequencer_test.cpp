@@ -166,7 +166,10 @@ TEST(XmSequencer, JumpsAndBreaks)
 {
     const jump_case cases[] = {
         {"D32 breaks to row 32 of the next order", {{13, 0x32}}, {1, 32, false}},
+        {"D63 breaks to row 63", {{13, 0x63}}, {1, 63, false}},
+        // The next pattern has 128 rows, so only the bound on the break row itself sends these to row 0.
         {"D64 breaks to row 0", {{13, 0x64}}, {1, 0, false}},
+        {"D99 breaks to row 0", {{13, 0x99}}, {1, 0, false}},
         {"DFF breaks to row 0", {{13, 0xFF}}, {1, 0, false}},
         {"B05 then D10 goes to order 5, row 10", {{11, 5}, {13, 0x10}}, {5, 10, false}},
         {"D10 then B05 goes to order 5, row 0", {{13, 0x10}, {11, 5}}, {5, 0, false}},
@@ -175,7 +178,7 @@ TEST(XmSequencer, JumpsAndBreaks)
     };
     for (const jump_case& c : cases) {
         SCOPED_TRACE(c.name);
-        module m = sequence_module(2, {64, 64, 64, 64, 64, 64, 16});
+        module m = sequence_module(2, {64, 128, 64, 64, 64, 64, 16});
         for (std::size_t ch = 0; ch < c.effects.size(); ++ch)
             m.patterns[0].at(0, static_cast<int>(ch), 2) = effect_cell(c.effects[ch].first, c.effects[ch].second);
         auto loaded = start(m);
