@@ -1,0 +1,99 @@
+// kestrel_bench.cpp -- runs the kestrel-bench workload (68000 and 68020 builds) to its return and prints
+// guest instructions per second, the result checked against the host's, and the time per run.
+#include "kestrel/kestrel.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#ifdef OZK_GUEST_HUNK_WORKLOAD_68000
+// The workload compiled natively, its entry and result renamed (tests/kestrel/guest_programs).
+extern "C" {
+extern std::uint32_t workload_result;
+void workload_entry(void);
+}
+#endif
+
+namespace {
+
+constexpr int runs = 15;  // the figures are the median and the best of this many runs
+
+// A machine with the workload loaded, ready to be started again and again.
+struct loaded_workload {
+    kestrel machine{1};
+    std::uint32_t entry = 0;  // VM address of the entry stub (calls `entry`, returns `result`'s address in D0)
+
+    explicit loaded_workload(const char* hunk) {
+        const std::uint32_t bptr = machine.load_seg(hunk);
+        if (bptr != 0) entry = bptr * 4 + 4;
+    }
+
+    void start() {
+        machine.set_areg(7, machine.memory_size());
+        machine.start_call(entry);
+    }
+
+    // The guest's `result` after a run that ended without a fault.
+    bool result(std::uint32_t& value) {
+        const kestrel_fault fault = machine.fault();
+        if (fault.kind != fault_kind::none) {
+            std::printf("  fault %d at pc 0x%X (address 0x%X)\n", static_cast<int>(fault.kind), fault.pc, fault.address);
+            return false;
+        }
+        value = machine.read_long(machine.dreg_value(0));
+        return true;
+    }
+};
+
+// Guest instructions of one run: with no cycles per slice every slice runs exactly one instruction.
+std::uint64_t count_instructions(loaded_workload& w) {
+    w.machine.set_slice_cycles(0);
+    w.start();
+    std::uint64_t count = 0;
+    while (w.machine.run_slice() != 0) ++count;
+    w.machine.set_slice_cycles(140000);
+    return count + 1;  // the last slice, which returned 0, ran the final RTS
+}
+
+void run(const char* name, const char* hunk, std::uint32_t expected) {
+    std::printf("%s:\n", name);
+    loaded_workload w(hunk);
+    if (w.entry == 0) {
+        std::printf("  %s did not load\n", hunk);
+        return;
+    }
+    const std::uint64_t instructions = count_instructions(w);
+    std::uint32_t value = 0;
+    if (!w.result(value)) return;
+    std::vector<double> seconds;
+    for (int i = 0; i < runs; ++i) {
+        w.start();
+        const auto start = std::chrono::steady_clock::now();
+        while (w.machine.run_slice() != 0) {
+        }
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!w.result(value)) return;
+    }
+    std::sort(seconds.begin(), seconds.end());
+    const double median = seconds[seconds.size() / 2], best = seconds.front();
+    std::printf("  %llu guest instructions per run; result 0x%08X, host 0x%08X: %s\n",
+                static_cast<unsigned long long>(instructions), value, expected, value == expected ? "match" : "MISMATCH");
+    std::printf("  median %.1f M instructions/s (%.2f ms per run), best %.1f M/s (%.2f ms)\n",
+                instructions / median / 1e6, median * 1e3, instructions / best / 1e6, best * 1e3);
+}
+
+} // namespace
+
+int main() {
+#ifdef OZK_GUEST_HUNK_WORKLOAD_68000
+    workload_entry();
+    run("68000 build", OZK_GUEST_HUNK_WORKLOAD_68000, workload_result);
+    run("68020 build", OZK_GUEST_HUNK_WORKLOAD_68020, workload_result);
+    return 0;
+#else
+    std::puts("the workload was not built: the cross compiler or ../shared/kestrel-bench is absent");
+    return 1;
+#endif
+}
