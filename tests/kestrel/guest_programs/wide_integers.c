@@ -28,14 +28,20 @@ static uint64_t next64(void) {
 void entry(void) {
     uint64_t sums[10] = {0};
     for (int i = 0; i < 64; i++) {
-        const uint64_t a = next64(), b = next64() >> (next() & 31);
-        const int64_t sa = (int64_t)a, sb = (int64_t)(b | 1) * ((next() & 1) ? -1 : 1);
+        /* One call of next() per statement: the order of calls inside an expression is the compiler's. */
+        const uint64_t a = next64();
+        const uint64_t wide = next64();
+        const uint32_t shift = next() & 31, sign = next() & 1;
+        const uint64_t b = (wide >> shift) | 1; /* odd: never 0, and never INT64_MIN when signed */
+        const int64_t sa = (int64_t)a, sb = (int64_t)b * (sign ? -1 : 1);
         sums[0] += a * b;
         sums[1] += (uint64_t)(sa / sb);
         sums[2] += (uint64_t)(sa % sb);
-        sums[3] += a / (b | 1);
-        sums[4] += a % (b | 1);
-        const int32_t x = (int32_t)next(), y = (int32_t)(next() >> (next() & 15)) | 1;
+        sums[3] += a / b;
+        sums[4] += a % b;
+        const int32_t x = (int32_t)next();
+        const uint32_t y_bits = next();
+        const int32_t y = (int32_t)(y_bits >> (next() & 15)) | 1;
         sums[5] += (uint64_t)(int64_t)(x % y) + (uint64_t)(int64_t)(x % -y) * 3 + (uint64_t)(int64_t)(x / y);
         sums[6] += (uint64_t)((int64_t)x * y) + ((uint64_t)(uint32_t)x * (uint32_t)y << 1);
     }
