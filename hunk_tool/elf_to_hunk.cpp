@@ -256,15 +256,12 @@ std::vector<std::uint32_t> converter::write_hunks() const {
     std::vector<std::uint32_t> out = {hunk_header, 0, count, 0, count - 1};
     for (const hunk& h : hunks) out.push_back(h.size_longs);
     for (const hunk& h : hunks) {
+        // A code or data block's count is its size (a bss block's size long is all it has).
         out.push_back(h.type);
-        if (h.type == hunk_bss) {
-            out.push_back(h.size_longs);
-        } else {
-            out.push_back(h.size_longs);
-            for (std::size_t i = 0; i < h.contents.size(); i += 4)
-                out.push_back(std::uint32_t{h.contents[i]} << 24 | std::uint32_t{h.contents[i + 1]} << 16 |
-                              std::uint32_t{h.contents[i + 2]} << 8 | h.contents[i + 3]);
-        }
+        out.push_back(h.size_longs);
+        for (std::size_t i = 0; i < h.contents.size(); i += 4)
+            out.push_back(std::uint32_t{h.contents[i]} << 24 | std::uint32_t{h.contents[i + 1]} << 16 |
+                          std::uint32_t{h.contents[i + 2]} << 8 | h.contents[i + 3]);
         if (!h.relocations.empty()) {
             out.push_back(hunk_reloc32);
             for (const auto& [target, offsets] : h.relocations) {

@@ -99,7 +99,6 @@ bool hunk_reader::read_header() {
     // Every hunk needs its size long and at least a two-long content block after the first and last numbers.
     if (!in.read(hunk_count) || hunk_count == 0 || 3 * std::uint64_t{hunk_count} + 2 > in.longs_left()) return false;
     if (!in.read(first) || !in.read(last) || first != 0 || last != hunk_count - 1) return false;
-    segments.reserve(hunk_count);
     for (std::uint32_t i = 0; i < hunk_count; ++i) {
         std::uint32_t size_long = 0, attributes = 0;
         if (!in.read(size_long) || (hunk_has_attribute_long(size_long) && !in.read(attributes))) return false;
