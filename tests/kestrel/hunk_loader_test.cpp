@@ -155,6 +155,8 @@ TEST_F(HunkLoader, SymbolAndDebugBlocksChangeNothing) {
 TEST_F(HunkLoader, MissingFileAndShortBlockCountAreRefused) {
     EXPECT_EQ(k.load_seg((folder / "absent.hunk").c_str()), 0u);
     EXPECT_EQ(k.load_seg(nullptr), 0u);
+    EXPECT_EQ(k.load_seg(folder.c_str()), 0u);  // a folder opens on some hosts but reads nothing
+    EXPECT_EQ(k.load_seg("/dev/zero"), 0u);     // endless, but measures as empty
     EXPECT_EQ(load(hunk_writer{}.header({2, 2}).contents({1, 2}).end()), 0u);
     EXPECT_TRUE(allocator_is_fresh(k));
 }
