@@ -312,8 +312,8 @@ TEST_F(HunkLoader, MutantsOfAValidFileLoadOrAreRefusedCleanly) {
 
 // The same over a file the build tool converted from a compiled program.
 TEST_F(HunkLoader, MutantsOfAConvertedProgramLoadOrAreRefusedCleanly) {
-#ifdef OZK_GUEST_HUNK_WIDE_INTEGERS
-    std::ifstream in(OZK_GUEST_HUNK_WIDE_INTEGERS, std::ios::binary);
+#ifdef OZK_GUEST_HUNK_DOUBLES
+    std::ifstream in(OZK_GUEST_HUNK_DOUBLES, std::ios::binary);
     const std::vector<std::uint8_t> converted{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     write(converted);
     ASSERT_NE(k.load_seg(file.c_str()), 0u);
