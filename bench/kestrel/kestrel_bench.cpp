@@ -1,11 +1,13 @@
 // kestrel_bench.cpp -- runs the kestrel-bench workload (68000 and 68020 builds) to its return and prints
 // guest instructions per second, the result checked against the host's, and the time per run.
+// Usage: kestrel_bench [runs]
 #include "kestrel/kestrel.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #ifdef OZK_GUEST_HUNK_WORKLOAD_68000
@@ -18,7 +20,7 @@ void workload_entry(void);
 
 namespace {
 
-constexpr int runs = 15;  // the figures are the median and the best of this many runs
+int runs = 15;  // the figures are the median and the best of this many runs (the first argument, if given)
 
 // A machine with the workload loaded, ready to be started again and again.
 struct loaded_workload {
@@ -57,6 +59,15 @@ std::uint64_t count_instructions(loaded_workload& w) {
     return count + 1;  // the last slice, which returned 0, ran the final RTS
 }
 
+// Seconds of one run to the return (callgrind --toggle-collect=*timed_run* counts this part alone).
+[[gnu::noinline]] double timed_run(loaded_workload& w) {
+    w.start();
+    const auto start = std::chrono::steady_clock::now();
+    while (w.machine.run_slice() != 0) {
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void run(const char* name, const char* hunk, std::uint32_t expected) {
     std::printf("%s:\n", name);
     loaded_workload w(hunk);
@@ -69,11 +80,7 @@ void run(const char* name, const char* hunk, std::uint32_t expected) {
     if (!w.result(value)) return;
     std::vector<double> seconds;
     for (int i = 0; i < runs; ++i) {
-        w.start();
-        const auto start = std::chrono::steady_clock::now();
-        while (w.machine.run_slice() != 0) {
-        }
-        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        seconds.push_back(timed_run(w));
         if (!w.result(value)) return;
     }
     std::sort(seconds.begin(), seconds.end());
@@ -86,7 +93,8 @@ void run(const char* name, const char* hunk, std::uint32_t expected) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) runs = std::max(1, std::atoi(argv[1]));
 #ifdef OZK_GUEST_HUNK_WORKLOAD_68000
     workload_entry();
     run("68000 build", OZK_GUEST_HUNK_WORKLOAD_68000, workload_result);
