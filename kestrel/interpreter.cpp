@@ -12,34 +12,69 @@ std::int32_t clamp_to_int32(std::int64_t value) {
                                                               std::numeric_limits<std::int32_t>::max()));
 }
 
+// One bit per opcode, set for the reserved encodings, so the check is a table read.
+class opcode_set {
+public:
+    bool operator[](std::uint32_t opcode) const { return words[opcode >> 6] >> (opcode & 63) & 1; }
+    void insert(std::uint32_t opcode) { words[opcode >> 6] |= std::uint64_t{1} << (opcode & 63); }
+
+private:
+    std::array<std::uint64_t, 65536 / 64> words{};
+};
+
+const opcode_set reserved_opcodes = [] {
+    opcode_set set;
+    for (std::uint32_t opcode = 0; opcode < 65536; ++opcode)
+        if (is_reserved_encoding(opcode >> 8, opcode & 0xFF)) set.insert(opcode);
+    return set;
+}();
+
 } // namespace
 
-// One handler per high byte; where families share a high byte, the group handler routes among them.
-const std::array<kestrel::handler, 256> kestrel::dispatch = [] {
-    std::array<handler, 256> table{};
-    auto fill = [&table](std::uint32_t first, std::uint32_t last, handler h) {
-        for (std::uint32_t hi = first; hi <= last; ++hi) table[hi] = h;
+template <kestrel::handler h>
+void kestrel::run_handler(kestrel& k, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
+    (k.*h)(hi, lo, budget);
+}
+
+template <kestrel::handler h>
+void kestrel::run_unless_reserved(kestrel& k, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
+    if (reserved_opcodes[hi << 8 | lo])
+        k.raise_fault(fault_kind::reserved_encoding, 0);
+    else
+        (k.*h)(hi, lo, budget);
+}
+
+// One handler per high byte; where families share a high byte, the group handler routes among them. The
+// high bytes with reserved encodings check the whole opcode first.
+const std::array<kestrel::dispatch_entry, 256> kestrel::dispatch = [] {
+    std::array<dispatch_entry, 256> table{};
+    auto fill = [&table]<handler h>(std::uint32_t first, std::uint32_t last) {
+        for (std::uint32_t hi = first; hi <= last; ++hi) {
+            bool any_reserved = false;
+            for (std::uint32_t lo = 0; lo < 256; ++lo) any_reserved |= reserved_opcodes[hi << 8 | lo];
+            table[hi] = any_reserved ? &run_unless_reserved<h> : &run_handler<h>;
+        }
     };
-    fill(0x00, 0x0F, &kestrel::op_group_0);
-    fill(0x10, 0x3F, &kestrel::op_move);  // MOVE.B .L .W, MOVEA
-    fill(0x40, 0x4F, &kestrel::op_lea);   // LEA on the odd bytes; CHK faults as reserved
-    for (std::uint32_t hi = 0x40; hi <= 0x46; hi += 2) table[hi] = &kestrel::op_unary;
-    table[0x48] = &kestrel::op_group_48;
-    table[0x49] = &kestrel::op_lea_extb;
-    table[0x4A] = &kestrel::op_group_4a;
-    table[0x4C] = &kestrel::op_group_4c;
-    table[0x4E] = &kestrel::op_group_4e;
-    fill(0x50, 0x5F, &kestrel::op_quick);
-    fill(0x60, 0x6F, &kestrel::op_branch);
-    fill(0x70, 0x7F, &kestrel::op_moveq);
-    fill(0x80, 0x8F, &kestrel::op_group_8);
-    fill(0x90, 0x9F, &kestrel::op_sub);
-    fill(0xA0, 0xAF, &kestrel::op_no_operation);  // line A
-    fill(0xB0, 0xBF, &kestrel::op_cmp_eor);
-    fill(0xC0, 0xCF, &kestrel::op_group_c);
-    fill(0xD0, 0xDF, &kestrel::op_add);
-    fill(0xE0, 0xEF, &kestrel::op_shift);
-    fill(0xF0, 0xFF, &kestrel::op_line_f);
+    fill.operator()<&kestrel::op_group_0>(0x00, 0x0F);
+    fill.operator()<&kestrel::op_move>(0x10, 0x3F);  // MOVE.B .L .W, MOVEA
+    fill.operator()<&kestrel::op_lea>(0x40, 0x4F);   // LEA on the odd bytes; CHK faults as reserved
+    for (std::uint32_t hi = 0x40; hi <= 0x46; hi += 2) fill.operator()<&kestrel::op_unary>(hi, hi);
+    fill.operator()<&kestrel::op_group_48>(0x48, 0x48);
+    fill.operator()<&kestrel::op_lea_extb>(0x49, 0x49);
+    fill.operator()<&kestrel::op_group_4a>(0x4A, 0x4A);
+    fill.operator()<&kestrel::op_group_4c>(0x4C, 0x4C);
+    fill.operator()<&kestrel::op_group_4e>(0x4E, 0x4E);
+    fill.operator()<&kestrel::op_quick>(0x50, 0x5F);
+    fill.operator()<&kestrel::op_branch>(0x60, 0x6F);
+    fill.operator()<&kestrel::op_moveq>(0x70, 0x7F);
+    fill.operator()<&kestrel::op_group_8>(0x80, 0x8F);
+    fill.operator()<&kestrel::op_sub>(0x90, 0x9F);
+    fill.operator()<&kestrel::op_no_operation>(0xA0, 0xAF);  // line A
+    fill.operator()<&kestrel::op_cmp_eor>(0xB0, 0xBF);
+    fill.operator()<&kestrel::op_group_c>(0xC0, 0xCF);
+    fill.operator()<&kestrel::op_add>(0xD0, 0xDF);
+    fill.operator()<&kestrel::op_shift>(0xE0, 0xEF);
+    fill.operator()<&kestrel::op_line_f>(0xF0, 0xFF);
     return table;
 }();
 
@@ -60,11 +95,7 @@ int kestrel::run_slice() {
         pc += 2;
         if (stopped) return 0;
         const std::uint32_t hi = opcode >> 8, lo = opcode & 0xFF;
-        if (is_reserved_encoding(hi, lo)) {
-            raise_fault(fault_kind::reserved_encoding, 0);
-            return 0;
-        }
-        (this->*dispatch[hi])(hi, lo, budget);
+        dispatch[hi](*this, hi, lo, budget);
         if (postinc_code != 0) apply_postinc();
         // A return to address 0 or a fault ends the run; the budget is not stored.
         if (stopped) return 0;

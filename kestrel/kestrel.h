@@ -99,7 +99,14 @@ private:
 
     // One instruction family; hi and lo are the opcode's high and low bytes, budget the slice's cycles left.
     using handler = void (kestrel::*)(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-    static const std::array<handler, 256> dispatch;
+    // The dispatch table holds plain functions, each calling one handler (after the reserved-encoding check
+    // on the high bytes that have reserved encodings), so that a dispatch is a single indirect call.
+    using dispatch_entry = void (*)(kestrel& k, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    static const std::array<dispatch_entry, 256> dispatch;
+    template <handler h>
+    static void run_handler(kestrel& k, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    template <handler h>
+    static void run_unless_reserved(kestrel& k, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
 
     // Dn and An by register number (taken modulo 8), inside the one sixteen-register array.
     std::uint32_t& dreg(unsigned n) { return regs[n & 7]; }
@@ -111,11 +118,31 @@ private:
     void refuse_host_access(std::uint32_t address);
     std::uint32_t load(std::uint32_t address, std::uint32_t length);  // big-endian, length 1, 2 or 4
     void store(std::uint32_t address, std::uint32_t length, std::uint32_t value);
+    // Guest accesses. Below fast_limit an access of up to 4 bytes lies inside the memory and no fault is
+    // pending, so it is made in place; every other address goes through the checked load and store.
     std::uint32_t guest_load(std::uint32_t address, std::uint32_t length) {
-        return load(address & address_mask, length);
+        address &= address_mask;
+        if (address < fast_limit) [[likely]]
+            return big_endian_at(mem + address, length);
+        return load(address, length);
     }
     void guest_store(std::uint32_t address, std::uint32_t length, std::uint32_t value) {
-        store(address & address_mask, length, value);
+        address &= address_mask;
+        if (address < fast_limit) [[likely]]
+            put_big_endian(mem + address, length, value);
+        else
+            store(address, length, value);
+    }
+    // The big-endian value of length bytes (1, 2 or 4) at p, and its store: the host's byte order never shows.
+    static std::uint32_t big_endian_at(const std::uint8_t* p, std::uint32_t length) {
+        switch (length) {
+        case 1: return p[0];
+        case 2: return std::uint32_t{p[0]} << 8 | p[1];
+        default: return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+        }
+    }
+    static void put_big_endian(std::uint8_t* p, std::uint32_t length, std::uint32_t value) {
+        for (std::uint32_t i = length; i-- > 0; value >>= 8) p[i] = static_cast<std::uint8_t>(value);
     }
     void push_long(std::uint32_t value);
     std::uint32_t pop_long();
@@ -254,6 +281,7 @@ private:
     std::uint32_t block_list = 16;      // VM address of the first block header
 
     std::uint32_t address_mask = 0xFFFFFFFF;  // applied to every guest memory address
+    std::uint32_t fast_limit = 0;             // mem_size - 3 while running without a fault, else 0
     std::uint32_t instruction_pc = 0;         // VM address of the opcode being executed
     kestrel_fault fault_state;                // first fault since the last start_call
 };

@@ -4,21 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-// The big-endian value of length bytes (1 to 4) at p, and its store: the host's byte order never shows.
-std::uint32_t big_endian_at(const std::uint8_t* p, std::uint32_t length) {
-    std::uint32_t value = 0;
-    for (std::uint32_t i = 0; i < length; ++i) value = (value << 8) | p[i];
-    return value;
-}
-
-void put_big_endian(std::uint8_t* p, std::uint32_t length, std::uint32_t value) {
-    for (std::uint32_t i = length; i-- > 0; value >>= 8) p[i] = static_cast<std::uint8_t>(value);
-}
-
-} // namespace
-
 kestrel::kestrel(std::uint8_t megabytes) {
     const std::uint32_t size = std::uint32_t{megabytes == 0 ? std::uint8_t{1} : megabytes} << 20;
     // calloc: memory starts at zero, like the registers.
@@ -41,6 +26,7 @@ bool kestrel::in_memory(std::uint32_t address, std::uint32_t length) const {
 void kestrel::raise_fault(fault_kind kind, std::uint32_t address) {
     if (fault_state.kind == fault_kind::none) fault_state = {kind, instruction_pc, address};
     stopped = true;
+    fast_limit = 0;  // the rest of the instruction reads 0 and writes nothing, through the checked path
 }
 
 // A host accessor's fault names the PC the machine had when the host called it.
@@ -100,6 +86,7 @@ void kestrel::start_call(std::uint32_t address) {
     store(sp, 4, 0);  // the return address whose popping ends the run
     pc = address;
     stopped = false;
+    fast_limit = mem_size - 3;  // at least 1 MB: every address below it has 4 bytes of memory
 }
 
 void kestrel::copy_to_vm(std::uint32_t address, const void* source, std::uint32_t count) {
