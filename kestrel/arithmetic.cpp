@@ -23,7 +23,7 @@ void kestrel::alu(alu_op op, std::uint32_t d, std::uint32_t s, std::uint32_t siz
     default: break;
     }
     const bool subtract = op != alu_op::add;
-    const std::uint32_t shift = top_shift[size & 3];
+    const std::uint32_t shift = sign_shift(size & 3);
     const std::uint32_t d_top = d << shift, s_top = s << shift;
     const std::uint32_t value = subtract ? d - s : d + s;
     const std::uint32_t r = op == alu_op::compare ? value << shift : write_operand(value);
@@ -39,7 +39,7 @@ void kestrel::alu(alu_op op, std::uint32_t d, std::uint32_t s, std::uint32_t siz
 void kestrel::extended_result(bool subtract, std::uint32_t d, std::uint32_t s, std::uint32_t size) {
     const std::uint32_t x = x_src != 0;
     const std::uint32_t r = write_operand(subtract ? d - s - x : d + s + x);
-    const std::uint32_t shift = top_shift[size & 3];
+    const std::uint32_t shift = sign_shift(size & 3);
     const std::uint32_t d_top = d << shift, s_top = s << shift;
     // Bit 31 of each: carry (or borrow) out and overflow, from the top bits of source, destination and result.
     const std::uint32_t carry = subtract ? (s_top & ~d_top) | (r & ~d_top) | (s_top & r)

@@ -34,8 +34,12 @@ void kestrel::op_move(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) 
         return;
     }
     const std::uint32_t dst = dst_mode << 3 | dst_reg;
-    decode_ea(size << 6 | dst, size);
-    budget -= ea_cycles[dst];
+    if (dst_mode == 0) {
+        ea_spec = size << 6 | dst;  // Dn: write_operand stores it in place
+    } else {
+        decode_ea(size << 6 | dst, size);
+        budget -= ea_cycles[dst];
+    }
     write_operand(value);
     set_move_flags(value);
 }

@@ -157,8 +157,32 @@ private:
     std::uint32_t decode_ea(std::uint32_t ea_byte, std::uint32_t size);
     std::uint32_t indexed_address(std::uint32_t base);
     std::uint32_t fetch_immediate(std::uint32_t ea_byte);
-    std::uint32_t read_operand(std::uint32_t ea_byte);
-    std::uint32_t write_operand(std::uint32_t value);
+    // read_operand and write_operand handle a register operand (modes 0 and 1, whose low four bits index
+    // D0-D7 and A0-A7) in place and leave the other modes to the general path.
+    std::uint32_t read_operand(std::uint32_t ea_byte) {
+        if ((ea_byte & 0x30) == 0) {
+            ea_spec = ea_byte & 0xFF;
+            operand_in_memory = false;
+            const std::uint32_t shift = sign_shift(ea_byte >> 6 & 3);
+            return static_cast<std::uint32_t>(static_cast<std::int32_t>(regs[ea_byte & 15] << shift) >> shift);
+        }
+        return read_general_operand(ea_byte);
+    }
+    std::uint32_t write_operand(std::uint32_t value) {
+        const std::uint32_t size = ea_spec >> 6 & 3;
+        if ((ea_spec & 0x30) == 0) {
+            std::uint32_t& reg = regs[ea_spec & 15];
+            const std::uint32_t keep = size >= 2 ? 0 : 0xFFFFFFFFu << (8 << size);  // the bytes not written
+            reg = (reg & keep) | (value & ~keep);
+        } else {
+            write_general_operand(size, value);
+        }
+        return value << sign_shift(size);
+    }
+    // Left shift that puts the sign bit of an operand of the size code (0-3) at bit 31.
+    static constexpr std::uint32_t sign_shift(std::uint32_t size) { return size >= 2 ? 0 : 24 - 8 * size; }
+    std::uint32_t read_general_operand(std::uint32_t ea_byte);
+    void write_general_operand(std::uint32_t size, std::uint32_t value);
     bool test_condition(std::uint32_t code) const;
     void apply_postinc();
     void set_move_flags(std::uint32_t value);

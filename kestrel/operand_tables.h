@@ -7,9 +7,6 @@
 // floating-point formats L S X P W D B (codes 8-14).
 inline constexpr std::uint8_t size_step[15] = {1, 2, 4, 4, 0, 0, 0, 0, 4, 4, 12, 12, 2, 8, 1};
 
-// Left shift that puts an operand's sign bit at bit 31, indexed by size code 0-3.
-inline constexpr std::uint8_t top_shift[4] = {24, 16, 0, 0};
-
 // Operand width in bits for rotates, and the mask of a rotate count, indexed by size code 0-3.
 inline constexpr std::uint8_t rotate_width[4] = {8, 16, 32, 16};
 inline constexpr std::uint8_t rotate_mask[4] = {7, 15, 31, 15};

@@ -101,7 +101,8 @@ std::uint32_t kestrel::fetch_immediate(std::uint32_t ea_byte) {
     }
 }
 
-std::uint32_t kestrel::read_operand(std::uint32_t ea_byte) {
+// The modes after Dn and An: memory, or an immediate.
+std::uint32_t kestrel::read_general_operand(std::uint32_t ea_byte) {
     const std::uint32_t value = decode_ea(ea_byte, 16);
     switch (bits_7_6(ea_byte)) {
     case 0: return sign_extend_8(operand_in_memory ? guest_load(operand_ptr, 1) : value);
@@ -110,18 +111,9 @@ std::uint32_t kestrel::read_operand(std::uint32_t ea_byte) {
     }
 }
 
-std::uint32_t kestrel::write_operand(std::uint32_t value) {
-    const std::uint32_t size = bits_7_6(ea_spec);
-    const std::uint32_t mode = bits_5_3(ea_spec);
-    if (mode <= 1) {
-        std::uint32_t& reg = regs[mode * 8 + bits_2_0(ea_spec)];
-        const std::uint32_t keep = size == 0 ? 0xFFFFFF00u : size == 1 ? 0xFFFF0000u : 0;
-        reg = (reg & keep) | (value & ~keep);
-    } else if (operand_in_memory) {
-        guest_store(operand_ptr, size >= 2 ? 4 : size + 1, value);
-    }
+void kestrel::write_general_operand(std::uint32_t size, std::uint32_t value) {
     // An immediate or no-operand destination has nowhere to go: the store is dropped.
-    return value << top_shift[size];
+    if (operand_in_memory) guest_store(operand_ptr, size >= 2 ? 4 : size + 1, value);
 }
 
 void kestrel::apply_postinc() {
