@@ -15,7 +15,8 @@ constexpr std::uint32_t pair_operand(std::uint32_t size, bool memory, std::uint3
 
 } // namespace
 
-void kestrel::alu(alu_op op, std::uint32_t d, std::uint32_t s, std::uint32_t size) {
+// Inlined into every caller, most of which pass a constant operation.
+[[gnu::always_inline]] inline void kestrel::alu(alu_op op, std::uint32_t d, std::uint32_t s, std::uint32_t size) {
     switch (op) {
     case alu_op::logical_or: set_move_flags(write_operand(d | s)); return;
     case alu_op::logical_and: set_move_flags(write_operand(d & s)); return;
@@ -78,32 +79,35 @@ void kestrel::immediate_group(std::uint32_t hi, std::uint32_t lo, std::int64_t& 
         return;
     }
     if (op != alu_op::compare && refuse_destination(lo)) return;
-    const std::uint32_t size = bits_7_6(lo);
-    budget -= size < 2 ? 8 : (op == alu_op::logical_and || op == alu_op::compare) ? 14 : 16;
-    const std::uint32_t immediate = fetch_immediate(lo);
-    const std::uint32_t d = read_operand(lo);
-    budget -= ea_cycles[bits_5_0(lo)];
-    if (op == alu_op::compare && bits_5_3(lo) != 0) budget += 4;
-    alu(op, d, immediate, size);
+    with_constant_size(bits_7_6(lo), [&](auto size) __attribute__((always_inline)) {
+        const std::uint32_t ea = size << 6 | bits_5_0(lo);
+        std::int64_t cost = size < 2 ? 8 : (op == alu_op::logical_and || op == alu_op::compare) ? 14 : 16;
+        const std::uint32_t immediate = fetch_immediate(ea);
+        const std::uint32_t d = read_operand(ea);
+        cost += ea_cycles[bits_5_0(lo)];
+        if (op == alu_op::compare && bits_5_3(lo) != 0) cost -= 4;
+        budget -= cost;
+        alu(op, d, immediate, size);
+    });
 }
 
-// <ea>,Dn (bit 8 clear) or Dn,<ea> of OR, AND, SUB, ADD, CMP and EOR.
-void kestrel::register_form(alu_op op, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
-    const std::uint32_t size = bits_7_6(lo);
+// <ea>,Dn (bit 8 clear) or Dn,<ea> of OR, AND, SUB, ADD, CMP and EOR; inlined with each constant operation.
+[[gnu::always_inline]] inline void kestrel::register_form(alu_op op, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
     const std::uint32_t r = bits_11_9(hi);
-    if (bit_8(hi)) {
-        if (refuse_destination(lo)) return;
-        budget -= 8;
-        const std::uint32_t d = read_operand(lo);
-        budget -= ea_cycles[bits_5_0(lo)];
-        alu(op, d, dreg(r), size);
-        return;
-    }
-    budget -= 4;
-    const std::uint32_t s = read_operand(lo);
-    budget -= ea_cycles[bits_5_0(lo)];
-    ea_spec = size << 6 | r;  // the result goes to Dn; a pending (An)+ step stays with the source's register
-    alu(op, dreg(r), s, size);
+    if (bit_8(hi) && refuse_destination(lo)) return;
+    with_constant_size(bits_7_6(lo), [&](auto size) __attribute__((always_inline)) {
+        const std::uint32_t ea = size << 6 | bits_5_0(lo);
+        if (bit_8(hi)) {
+            const std::uint32_t d = read_operand(ea);
+            budget -= 8 + ea_cycles[bits_5_0(lo)];
+            alu(op, d, dreg(r), size);
+            return;
+        }
+        const std::uint32_t s = read_operand(ea);
+        budget -= 4 + ea_cycles[bits_5_0(lo)];
+        ea_spec = size << 6 | r;  // the result goes to Dn; a pending (An)+ step stays with the source's register
+        alu(op, dreg(r), s, size);
+    });
 }
 
 // ADDA, SUBA, CMPA: a word source is sign-extended and the whole of An takes part; flags only for CMPA.
@@ -154,8 +158,10 @@ void kestrel::op_add(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
         address_arithmetic(op, hi, lo, budget);
     else if (bit_8(hi) && bits_5_3(lo) <= 1)
         add_sub_extended(op == alu_op::subtract, hi, lo, budget);
+    else if (op == alu_op::add)
+        register_form(alu_op::add, hi, lo, budget);
     else
-        register_form(op, hi, lo, budget);
+        register_form(alu_op::subtract, hi, lo, budget);
 }
 
 void kestrel::op_sub(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) { op_add(hi, lo, budget); }
@@ -190,9 +196,14 @@ void kestrel::addq_subq(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget
         return;
     }
     if (refuse_destination(lo)) return;
-    const std::uint32_t d = read_operand(lo);
     budget -= ea_cycles[bits_5_0(lo)];
-    alu(subtract ? alu_op::subtract : alu_op::add, d, q, bits_7_6(lo));
+    with_constant_size(bits_7_6(lo), [&](auto size) __attribute__((always_inline)) {
+        const std::uint32_t d = read_operand(size << 6 | bits_5_0(lo));
+        if (subtract)
+            alu(alu_op::subtract, d, q, size);
+        else
+            alu(alu_op::add, d, q, size);
+    });
 }
 
 // NEGX, CLR, NEG and NOT (0x40 0x42 0x44 0x46) cost only their operand's address; size 3 moves the

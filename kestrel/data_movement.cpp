@@ -5,12 +5,6 @@
 
 namespace {
 
-// Size code of a MOVE from opcode bits 13-12 (01 byte, 11 word, 10 long).
-constexpr std::uint32_t move_size(std::uint32_t hi) {
-    const std::uint32_t bits_13_12 = (hi >> 4) & 3;
-    return bits_13_12 == 1 ? 0 : bits_13_12 == 3 ? 1 : 2;
-}
-
 // True when the mode and register name memory (not Dn, An, an immediate or no operand).
 constexpr bool names_memory(std::uint32_t lo) {
     const std::uint32_t mode = bits_5_3(lo);
@@ -19,30 +13,38 @@ constexpr bool names_memory(std::uint32_t lo) {
 
 } // namespace
 
+// One instance per size code, which opcode bits 13-12 select (01 byte, 11 word, 10 long).
+template <std::uint32_t size>
 void kestrel::op_move(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
-    const std::uint32_t size = move_size(hi);
     const std::uint32_t dst_mode = bits_8_6(hi, lo);
     const std::uint32_t dst_reg = bits_11_9(hi);
-    if (size == 2) budget -= 4;
+    std::int64_t cost = (size == 2 ? 8 : 4) + ea_cycles[bits_5_0(lo)];  // charged once, at the end
     const std::uint32_t value = read_operand(size << 6 | bits_5_0(lo));
-    budget -= ea_cycles[bits_5_0(lo)];
     // The source's (An)+ step happens now, so a destination on the same register sees it.
     if (postinc_code != 0) apply_postinc();
-    budget -= 4;
     if (dst_mode == 1) {  // MOVEA: the whole sign-extended value, flags unchanged
         areg(dst_reg) = value;
+        budget -= cost;
         return;
     }
     const std::uint32_t dst = dst_mode << 3 | dst_reg;
     if (dst_mode == 0) {
         ea_spec = size << 6 | dst;  // Dn: write_operand stores it in place
+    } else if (is_register_indirect(dst)) {
+        register_indirect_address(size << 6 | dst, size);
+        cost += ea_cycles[dst];
     } else {
         decode_ea(size << 6 | dst, size);
-        budget -= ea_cycles[dst];
+        cost += ea_cycles[dst];
     }
+    budget -= cost;
     write_operand(value);
     set_move_flags(value);
 }
+
+template void kestrel::op_move<0>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+template void kestrel::op_move<1>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+template void kestrel::op_move<2>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
 
 void kestrel::op_moveq(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
     const std::uint32_t value = sign_extend_8(lo);  // bit 8 is not examined

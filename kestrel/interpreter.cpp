@@ -56,7 +56,9 @@ const std::array<kestrel::dispatch_entry, 256> kestrel::dispatch = [] {
         }
     };
     fill.operator()<&kestrel::op_group_0>(0x00, 0x0F);
-    fill.operator()<&kestrel::op_move>(0x10, 0x3F);  // MOVE.B .L .W, MOVEA
+    fill.operator()<&kestrel::op_move<0>>(0x10, 0x1F);  // MOVE.B
+    fill.operator()<&kestrel::op_move<2>>(0x20, 0x2F);  // MOVE.L, MOVEA.L
+    fill.operator()<&kestrel::op_move<1>>(0x30, 0x3F);  // MOVE.W, MOVEA.W
     fill.operator()<&kestrel::op_lea>(0x40, 0x4F);   // LEA on the odd bytes; CHK faults as reserved
     for (std::uint32_t hi = 0x40; hi <= 0x46; hi += 2) fill.operator()<&kestrel::op_unary>(hi, hi);
     fill.operator()<&kestrel::op_group_48>(0x48, 0x48);

@@ -114,10 +114,11 @@ private:
 
     // Checked memory: every byte the guest or the allocator touches goes through these.
     bool in_memory(std::uint32_t address, std::uint32_t length) const;
-    void raise_fault(fault_kind kind, std::uint32_t address);
+    [[gnu::cold]] void raise_fault(fault_kind kind, std::uint32_t address);
     void refuse_host_access(std::uint32_t address);
-    std::uint32_t load(std::uint32_t address, std::uint32_t length);  // big-endian, length 1, 2 or 4
-    void store(std::uint32_t address, std::uint32_t length, std::uint32_t value);
+    // The checked paths, taken only outside the fast limit (so rarely that they are kept out of line).
+    [[gnu::cold]] std::uint32_t load(std::uint32_t address, std::uint32_t length);  // big-endian, length 1, 2 or 4
+    [[gnu::cold]] void store(std::uint32_t address, std::uint32_t length, std::uint32_t value);
     // Guest accesses. Below fast_limit an access of up to 4 bytes lies inside the memory and no fault is
     // pending, so it is made in place; every other address goes through the checked load and store.
     std::uint32_t guest_load(std::uint32_t address, std::uint32_t length) {
@@ -144,8 +145,15 @@ private:
     static void put_big_endian(std::uint8_t* p, std::uint32_t length, std::uint32_t value) {
         for (std::uint32_t i = length; i-- > 0; value >>= 8) p[i] = static_cast<std::uint8_t>(value);
     }
-    void push_long(std::uint32_t value);
-    std::uint32_t pop_long();
+    void push_long(std::uint32_t value) {
+        areg(7) -= 4;
+        guest_store(areg(7), 4, value);
+    }
+    std::uint32_t pop_long() {
+        const std::uint32_t value = guest_load(areg(7), 4);
+        areg(7) += 4;
+        return value;
+    }
 
     // Allocator helpers: header reads that never fault, and the header check every walk applies.
     std::uint32_t peek_long(std::uint32_t address) const;
@@ -156,17 +164,28 @@ private:
     // Operand layer.
     std::uint32_t decode_ea(std::uint32_t ea_byte, std::uint32_t size);
     std::uint32_t indexed_address(std::uint32_t base);
-    std::uint32_t fetch_immediate(std::uint32_t ea_byte);
-    // read_operand and write_operand handle a register operand (modes 0 and 1, whose low four bits index
-    // D0-D7 and A0-A7) in place and leave the other modes to the general path.
+    // The immediate of the size in bits 7-6 of ea_byte at the PC (a byte is its word's low byte); steps past it.
+    std::uint32_t fetch_immediate(std::uint32_t ea_byte) {
+        const std::uint32_t size = ea_byte >> 6 & 3;
+        const std::uint32_t value = size == 0 ? guest_load(pc + 1, 1) : guest_load(pc, size_bytes(size));
+        pc += size >= 2 ? 4 : 2;
+        return value;
+    }
+    // read_operand and write_operand handle register operands (modes 0 and 1, whose low four bits index
+    // D0-D7 and A0-A7) and the register-indirect modes in place, and leave the other modes to decode_ea.
     std::uint32_t read_operand(std::uint32_t ea_byte) {
+        const std::uint32_t size = ea_byte >> 6 & 3, shift = sign_shift(size);
+        std::uint32_t raw;
         if ((ea_byte & 0x30) == 0) {
             ea_spec = ea_byte & 0xFF;
             operand_in_memory = false;
-            const std::uint32_t shift = sign_shift(ea_byte >> 6 & 3);
-            return static_cast<std::uint32_t>(static_cast<std::int32_t>(regs[ea_byte & 15] << shift) >> shift);
+            raw = regs[ea_byte & 15];
+        } else if (is_register_indirect(ea_byte)) {
+            raw = guest_load(register_indirect_address(ea_byte, size), size_bytes(size));
+        } else {
+            return read_general_operand(ea_byte);
         }
-        return read_general_operand(ea_byte);
+        return static_cast<std::uint32_t>(static_cast<std::int32_t>(raw << shift) >> shift);
     }
     std::uint32_t write_operand(std::uint32_t value) {
         const std::uint32_t size = ea_spec >> 6 & 3;
@@ -174,18 +193,48 @@ private:
             std::uint32_t& reg = regs[ea_spec & 15];
             const std::uint32_t keep = size >= 2 ? 0 : 0xFFFFFFFFu << (8 << size);  // the bytes not written
             reg = (reg & keep) | (value & ~keep);
-        } else {
-            write_general_operand(size, value);
+        } else if (operand_in_memory) {  // an immediate or no-operand destination drops the store
+            guest_store(operand_ptr, size_bytes(size), value);
         }
         return value << sign_shift(size);
     }
-    // Left shift that puts the sign bit of an operand of the size code (0-3) at bit 31.
+    // Left shift that puts the sign bit of an operand of the size code (0-3) at bit 31, and its bytes.
     static constexpr std::uint32_t sign_shift(std::uint32_t size) { return size >= 2 ? 0 : 24 - 8 * size; }
+    static constexpr std::uint32_t size_bytes(std::uint32_t size) { return size >= 2 ? 4 : size + 1; }
+    // (An), (An)+ and -(An): mode 2, 3 or 4.
+    static constexpr bool is_register_indirect(std::uint32_t ea_byte) {
+        return (ea_byte >> 3 & 7) - 2 <= 2;
+    }
+    // Decodes one of them for an operand of the size code (0-3): records the operand, leaves an (An)+ step
+    // pending, makes the -(An) step, and returns the address.
+    std::uint32_t register_indirect_address(std::uint32_t ea_byte, std::uint32_t size) {
+        ea_spec = ea_byte & 0xFF;
+        operand_in_memory = true;
+        std::uint32_t& an = regs[8 + (ea_byte & 7)];
+        if ((ea_byte & 0x38) == 0x18) {
+            postinc_code = (ea_byte >> 6 & 3) + 1;
+            postinc_reg = ea_byte & 7;
+        } else if ((ea_byte & 0x38) == 0x20) {
+            an -= size_bytes(size);
+        }
+        return operand_ptr = an;
+    }
     std::uint32_t read_general_operand(std::uint32_t ea_byte);
-    void write_general_operand(std::uint32_t size, std::uint32_t value);
-    bool test_condition(std::uint32_t code) const;
-    void apply_postinc();
-    void set_move_flags(std::uint32_t value);
+    // Whether condition code 0-15 holds: bit NZVC (N in bit 3 ... C in bit 0) of its table entry.
+    bool test_condition(std::uint32_t code) const {
+        const std::uint32_t nzvc = std::uint32_t{n_src < 0} << 3 | std::uint32_t{z_src == 0} << 2 |
+                                   std::uint32_t{v_src != 0} << 1 | std::uint32_t{c_src != 0};
+        return condition_table[code & 15] >> nzvc & 1;
+    }
+    static const std::array<std::uint16_t, 16> condition_table;
+    void apply_postinc() {
+        areg(postinc_reg) += postinc_code == 1 ? 1 : postinc_code == 2 ? 2 : 4;  // size code + 1
+        postinc_code = 0;
+    }
+    void set_move_flags(std::uint32_t value) {
+        n_src = z_src = static_cast<std::int32_t>(value);
+        v_src = c_src = 0;
+    }
 
     // Instruction families. Each entry takes the opcode's high and low byte and the slice's budget.
     void op_unsupported(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
@@ -200,7 +249,8 @@ private:
     void op_group_c(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);   // AND, MULU, MULS, EXG
 
     // Data movement (data_movement.cpp).
-    void op_move(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    template <std::uint32_t size>
+    void op_move(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // size code 0-2
     void op_moveq(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void op_lea(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void op_lea_extb(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
@@ -222,10 +272,10 @@ private:
     // Their shared steps. alu stores d op s at the size (size code 0-3) into the last decoded operand, but
     // for compare, and sets the flags; extended_result is the same for ADDX, SUBX and NEGX.
     enum class alu_op : std::uint8_t { add, subtract, compare, logical_or, logical_and, logical_xor };
-    void alu(alu_op op, std::uint32_t d, std::uint32_t s, std::uint32_t size);
+    inline void alu(alu_op op, std::uint32_t d, std::uint32_t s, std::uint32_t size);
     void extended_result(bool subtract, std::uint32_t d, std::uint32_t s, std::uint32_t size);
     bool refuse_destination(std::uint32_t ea_byte);  // faults (true) on a destination that cannot be written
-    void register_form(alu_op op, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // <ea>,Dn Dn,<ea>
+    inline void register_form(alu_op op, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // <ea>,Dn Dn,<ea>
     void address_arithmetic(alu_op op, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // ADDA SUBA CMPA
     void add_sub_extended(bool subtract, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // ADDX SUBX
     void cmpm(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);

@@ -54,17 +54,6 @@ void kestrel::store(std::uint32_t address, std::uint32_t length, std::uint32_t v
     put_big_endian(mem + address, length, value);
 }
 
-void kestrel::push_long(std::uint32_t value) {
-    areg(7) -= 4;
-    guest_store(areg(7), 4, value);
-}
-
-std::uint32_t kestrel::pop_long() {
-    const std::uint32_t value = guest_load(areg(7), 4);
-    areg(7) += 4;
-    return value;
-}
-
 std::uint8_t* kestrel::host_ptr(std::uint32_t address, std::uint32_t length) {
     if (!in_memory(address, length)) {
         refuse_host_access(address);

@@ -18,12 +18,8 @@ std::uint32_t kestrel::decode_ea(std::uint32_t ea_byte, std::uint32_t size) {
     switch (bits_5_3(ea_byte)) {
     case 0: return dreg(n);
     case 1: return an;
-    case 2: address = an; break;
-    case 3:
-        address = an;
-        postinc_code = bits_7_6(ea_byte) + 1;
-        postinc_reg = n;
-        break;
+    case 2:
+    case 3: register_indirect_address(ea_byte, 0); return 0;  // no step to make: the size does not matter
     case 4: address = an -= size_step[size]; break;
     case 5: address = an + sign_extend_16(fetch_immediate(word_at_pc)); break;
     case 6: address = indexed_address(an); break;
@@ -81,26 +77,6 @@ std::uint32_t kestrel::indexed_address(std::uint32_t base) {
     return base + index;
 }
 
-std::uint32_t kestrel::fetch_immediate(std::uint32_t ea_byte) {
-    switch (bits_7_6(ea_byte)) {
-    case 0: {
-        const std::uint32_t value = guest_load(pc + 1, 1);
-        pc += 2;
-        return value;
-    }
-    case 1: {
-        const std::uint32_t value = guest_load(pc, 2);
-        pc += 2;
-        return value;
-    }
-    default: {
-        const std::uint32_t value = guest_load(pc, 4);
-        pc += 4;
-        return value;
-    }
-    }
-}
-
 // The modes after Dn and An: memory, or an immediate.
 std::uint32_t kestrel::read_general_operand(std::uint32_t ea_byte) {
     const std::uint32_t value = decode_ea(ea_byte, 16);
@@ -111,24 +87,11 @@ std::uint32_t kestrel::read_general_operand(std::uint32_t ea_byte) {
     }
 }
 
-void kestrel::write_general_operand(std::uint32_t size, std::uint32_t value) {
-    // An immediate or no-operand destination has nowhere to go: the store is dropped.
-    if (operand_in_memory) guest_store(operand_ptr, size >= 2 ? 4 : size + 1, value);
-}
+namespace {
 
-void kestrel::apply_postinc() {
-    areg(postinc_reg) += size_step[postinc_code - 1];
-    postinc_code = 0;
-}
-
-void kestrel::set_move_flags(std::uint32_t value) {
-    n_src = z_src = static_cast<std::int32_t>(value);
-    v_src = c_src = 0;
-}
-
-bool kestrel::test_condition(std::uint32_t code) const {
-    const bool n = n_src < 0, z = z_src == 0, v = v_src != 0, c = c_src != 0;
-    switch (code & 15) {
+// The 68000's sixteen conditions on the flags N Z V C: 0 T true, 1 F false, 2 HI ... 15 LE.
+constexpr bool condition_holds(std::uint32_t code, bool n, bool z, bool v, bool c) {
+    switch (code) {
     case 0: return true;
     case 1: return false;
     case 2: return !c && !z;
@@ -147,3 +110,13 @@ bool kestrel::test_condition(std::uint32_t code) const {
     default: return z || n != v;
     }
 }
+
+} // namespace
+
+const std::array<std::uint16_t, 16> kestrel::condition_table = [] {
+    std::array<std::uint16_t, 16> table{};
+    for (std::uint32_t code = 0; code < 16; ++code)
+        for (std::uint32_t nzvc = 0; nzvc < 16; ++nzvc)
+            if (condition_holds(code, nzvc & 8, nzvc & 4, nzvc & 2, nzvc & 1)) table[code] |= 1u << nzvc;
+    return table;
+}();

@@ -82,7 +82,8 @@ void kestrel::op_shift(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget)
         budget -= 10;
         kind = (lo >> 3) & 3;
         count = lo & 0x20 ? dreg(bits_11_9(hi)) & 63 : ((bits_11_9(hi) + 7) & 7) + 1;
-        operand = decode_ea(size << 6 | bits_2_0(lo), size);  // Dn, so the result goes back into its low part
+        ea_spec = size << 6 | bits_2_0(lo);  // Dn, so that the result goes back into its low part
+        operand = dreg(bits_2_0(lo));
     } else {
         if (bits_5_3(lo) <= 1) {
             raise_fault(fault_kind::reserved_encoding, 0);  // a memory shift of a register does not exist
