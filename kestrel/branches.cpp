@@ -13,21 +13,39 @@ std::uint32_t kestrel::branch_target(std::uint32_t lo) {
     return base + sign_extend_8(lo);
 }
 
-// 0x60 BRA (free), 0x61 BSR (18), 0x62-0x6F Bcc with the condition in bits 11-8 (8, taken or not).
-void kestrel::op_branch(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
-    const std::uint32_t condition = hi & 0x0F;
+// 0x60 BRA (free), 0x61 BSR (18), 0x62-0x6F Bcc with the condition in bits 11-8 (8, taken or not). One
+// instance per high byte, so that a Bcc derives only the flags its condition reads.
+template <std::uint32_t condition>
+void kestrel::op_branch(std::uint32_t, std::uint32_t lo, std::int64_t& budget) {
     const std::uint32_t target = branch_target(lo);
-    if (condition == 0) {
+    if constexpr (condition == 0) {
         pc = target;
-    } else if (condition == 1) {
+    } else if constexpr (condition == 1) {
         budget -= 18;
         push_long(pc);
         pc = target;
     } else {
         budget -= 8;
-        if (test_condition(condition)) pc = target;
+        if (condition_is_true<condition>()) pc = target;
     }
 }
+
+template void kestrel::op_branch<0>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+template void kestrel::op_branch<1>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+template void kestrel::op_branch<2>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+template void kestrel::op_branch<3>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+template void kestrel::op_branch<4>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+template void kestrel::op_branch<5>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+template void kestrel::op_branch<6>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+template void kestrel::op_branch<7>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+template void kestrel::op_branch<8>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+template void kestrel::op_branch<9>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+template void kestrel::op_branch<10>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+template void kestrel::op_branch<11>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+template void kestrel::op_branch<12>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+template void kestrel::op_branch<13>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+template void kestrel::op_branch<14>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+template void kestrel::op_branch<15>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
 
 // DBcc Dn: falls through when the condition holds; otherwise counts the low word of Dn down and
 // branches unless it went past 0 to 0xFFFF. The upper word never changes. 12 cycles.

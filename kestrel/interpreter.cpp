@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -67,7 +68,9 @@ const std::array<kestrel::dispatch_entry, 256> kestrel::dispatch = [] {
     fill.operator()<&kestrel::op_group_4c>(0x4C, 0x4C);
     fill.operator()<&kestrel::op_group_4e>(0x4E, 0x4E);
     fill.operator()<&kestrel::op_quick>(0x50, 0x5F);
-    fill.operator()<&kestrel::op_branch>(0x60, 0x6F);
+    [&fill]<std::uint32_t... condition>(std::integer_sequence<std::uint32_t, condition...>) {
+        (fill.template operator()<&kestrel::op_branch<condition>>(0x60 + condition, 0x60 + condition), ...);
+    }(std::make_integer_sequence<std::uint32_t, 16>{});  // BRA, BSR, Bcc: one instance per condition
     fill.operator()<&kestrel::op_moveq>(0x70, 0x7F);
     fill.operator()<&kestrel::op_group_8>(0x80, 0x8F);
     fill.operator()<&kestrel::op_sub>(0x90, 0x9F);

@@ -220,6 +220,27 @@ private:
         return operand_ptr = an;
     }
     std::uint32_t read_general_operand(std::uint32_t ea_byte);
+    // The 68000's sixteen conditions on the flags N Z V C: 0 T true, 1 F false, 2 HI ... 15 LE.
+    static constexpr bool condition_holds(std::uint32_t code, bool n, bool z, bool v, bool c) {
+        switch (code) {
+        case 0: return true;
+        case 1: return false;
+        case 2: return !c && !z;
+        case 3: return c || z;
+        case 4: return !c;
+        case 5: return c;
+        case 6: return !z;
+        case 7: return z;
+        case 8: return !v;
+        case 9: return v;
+        case 10: return !n;
+        case 11: return n;
+        case 12: return n == v;
+        case 13: return n != v;
+        case 14: return !z && n == v;
+        default: return z || n != v;
+        }
+    }
     // Whether condition code 0-15 holds: bit NZVC (N in bit 3 ... C in bit 0) of its table entry.
     bool test_condition(std::uint32_t code) const {
         const std::uint32_t nzvc = std::uint32_t{n_src < 0} << 3 | std::uint32_t{z_src == 0} << 2 |
@@ -227,6 +248,11 @@ private:
         return condition_table[code & 15] >> nzvc & 1;
     }
     static const std::array<std::uint16_t, 16> condition_table;
+    // The same for a code known when compiling: only the flags the condition reads are derived.
+    template <std::uint32_t code>
+    bool condition_is_true() const {
+        return condition_holds(code, n_src < 0, z_src == 0, v_src != 0, c_src != 0);
+    }
     void apply_postinc() {
         areg(postinc_reg) += postinc_code == 1 ? 1 : postinc_code == 2 ? 2 : 4;  // size code + 1
         postinc_code = 0;
@@ -285,7 +311,8 @@ private:
 
     // Program flow (program_flow.cpp, branches.cpp) and the single-bit operations (bit_operations.cpp).
     void op_group_4e(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-    void op_branch(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // BRA BSR Bcc
+    template <std::uint32_t condition>
+    void op_branch(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // BRA BSR Bcc, one per condition
     std::uint32_t branch_target(std::uint32_t lo);  // reads the displacement after the opcode
     void scc(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void dbcc(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);

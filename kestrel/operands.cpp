@@ -87,32 +87,6 @@ std::uint32_t kestrel::read_general_operand(std::uint32_t ea_byte) {
     }
 }
 
-namespace {
-
-// The 68000's sixteen conditions on the flags N Z V C: 0 T true, 1 F false, 2 HI ... 15 LE.
-constexpr bool condition_holds(std::uint32_t code, bool n, bool z, bool v, bool c) {
-    switch (code) {
-    case 0: return true;
-    case 1: return false;
-    case 2: return !c && !z;
-    case 3: return c || z;
-    case 4: return !c;
-    case 5: return c;
-    case 6: return !z;
-    case 7: return z;
-    case 8: return !v;
-    case 9: return v;
-    case 10: return !n;
-    case 11: return n;
-    case 12: return n == v;
-    case 13: return n != v;
-    case 14: return !z && n == v;
-    default: return z || n != v;
-    }
-}
-
-} // namespace
-
 const std::array<std::uint16_t, 16> kestrel::condition_table = [] {
     std::array<std::uint16_t, 16> table{};
     for (std::uint32_t code = 0; code < 16; ++code)
