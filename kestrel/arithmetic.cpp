@@ -62,17 +62,20 @@ bool kestrel::refuse_destination(std::uint32_t ea_byte) {
     return refused;
 }
 
-// ORI ANDI SUBI ADDI EORI CMPI: the immediate comes before the destination's extension words.
+// ORI ANDI SUBI ADDI EORI CMPI (0x00 0x02 0x04 0x06 0x0A 0x0C; 0x0E holds only reserved encodings).
 void kestrel::immediate_group(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
-    alu_op op = alu_op::compare;  // 0x0C; 0x08 is routed to the single-bit operations
     switch (hi) {
-    case 0x00: op = alu_op::logical_or; break;
-    case 0x02: op = alu_op::logical_and; break;
-    case 0x04: op = alu_op::subtract; break;
-    case 0x06: op = alu_op::add; break;
-    case 0x0A: op = alu_op::logical_xor; break;
-    default: break;
+    case 0x00: immediate_form(alu_op::logical_or, hi, lo, budget); break;
+    case 0x02: immediate_form(alu_op::logical_and, hi, lo, budget); break;
+    case 0x04: immediate_form(alu_op::subtract, hi, lo, budget); break;
+    case 0x06: immediate_form(alu_op::add, hi, lo, budget); break;
+    case 0x0A: immediate_form(alu_op::logical_xor, hi, lo, budget); break;
+    default: immediate_form(alu_op::compare, hi, lo, budget); break;
     }
+}
+
+// One of them, inlined with its constant operation: the immediate comes before the destination's extension words.
+[[gnu::always_inline]] inline void kestrel::immediate_form(alu_op op, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
     const bool logical = op == alu_op::logical_or || op == alu_op::logical_and || op == alu_op::logical_xor;
     if (logical && (lo == 0x3C || lo == 0x7C)) {
         status_immediate(hi, lo, budget);
@@ -164,8 +167,6 @@ void kestrel::op_add(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
         register_form(alu_op::subtract, hi, lo, budget);
 }
 
-void kestrel::op_sub(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) { op_add(hi, lo, budget); }
-
 void kestrel::op_cmp_eor(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
     if (bits_7_6(lo) == 3)
         address_arithmetic(alu_op::compare, hi, lo, budget);
@@ -216,19 +217,19 @@ void kestrel::op_unary(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget)
     }
     if (refuse_destination(lo)) return;
     budget -= ea_cycles[bits_5_0(lo)];
-    if (hi == 0x42) {  // CLR writes without reading
-        decode_ea(lo, 16);
-        write_operand(0);
-        set_move_flags(0);
-        return;
-    }
-    const std::uint32_t d = read_operand(lo);
-    if (hi == 0x40)
-        extended_result(true, 0, d, size);
-    else if (hi == 0x44)
-        alu(alu_op::subtract, 0, d, size);
-    else
-        alu(alu_op::logical_xor, d, 0xFFFFFFFFu, size);
+    with_constant_size(size, [&](auto size) __attribute__((always_inline)) {
+        const std::uint32_t ea = size << 6 | bits_5_0(lo);
+        switch (hi) {
+        case 0x40: extended_result(true, 0, read_operand(ea), size); break;
+        case 0x42:  // CLR writes without reading
+            decode_destination(ea);
+            write_operand(0);
+            set_move_flags(0);
+            break;
+        case 0x44: alu(alu_op::subtract, 0, read_operand(ea), size); break;
+        default: alu(alu_op::logical_xor, read_operand(ea), 0xFFFFFFFFu, size); break;
+        }
+    });
 }
 
 void kestrel::tst(std::uint32_t lo, std::int64_t& budget) {

@@ -28,16 +28,8 @@ void kestrel::op_move(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) 
         return;
     }
     const std::uint32_t dst = dst_mode << 3 | dst_reg;
-    if (dst_mode == 0) {
-        ea_spec = size << 6 | dst;  // Dn: write_operand stores it in place
-    } else if (is_register_indirect(dst)) {
-        register_indirect_address(size << 6 | dst, size);
-        cost += ea_cycles[dst];
-    } else {
-        decode_ea(size << 6 | dst, size);
-        cost += ea_cycles[dst];
-    }
-    budget -= cost;
+    decode_destination(size << 6 | dst);
+    budget -= cost + ea_cycles[dst];
     write_operand(value);
     set_move_flags(value);
 }

@@ -56,7 +56,13 @@ const std::array<kestrel::dispatch_entry, 256> kestrel::dispatch = [] {
             table[hi] = any_reserved ? &run_unless_reserved<h> : &run_handler<h>;
         }
     };
-    fill.operator()<&kestrel::op_group_0>(0x00, 0x0F);
+    // 0x00-0x0F: the immediate group on the even bytes, the single-bit operations on 0x08 (immediate bit
+    // number) and on the odd bytes (bit number in Dn). MOVEP, CMP2/CHK2, CAS and MOVES fault as reserved.
+    for (std::uint32_t hi = 0x00; hi <= 0x0F; hi += 2) {
+        fill.operator()<&kestrel::immediate_group>(hi, hi);
+        fill.operator()<&kestrel::bit_register>(hi + 1, hi + 1);
+    }
+    fill.operator()<&kestrel::bit_immediate>(0x08, 0x08);
     fill.operator()<&kestrel::op_move<0>>(0x10, 0x1F);  // MOVE.B
     fill.operator()<&kestrel::op_move<2>>(0x20, 0x2F);  // MOVE.L, MOVEA.L
     fill.operator()<&kestrel::op_move<1>>(0x30, 0x3F);  // MOVE.W, MOVEA.W
@@ -73,7 +79,7 @@ const std::array<kestrel::dispatch_entry, 256> kestrel::dispatch = [] {
     }(std::make_integer_sequence<std::uint32_t, 16>{});  // BRA, BSR, Bcc: one instance per condition
     fill.operator()<&kestrel::op_moveq>(0x70, 0x7F);
     fill.operator()<&kestrel::op_group_8>(0x80, 0x8F);
-    fill.operator()<&kestrel::op_sub>(0x90, 0x9F);
+    fill.operator()<&kestrel::op_add>(0x90, 0x9F);  // SUB SUBA SUBX
     fill.operator()<&kestrel::op_no_operation>(0xA0, 0xAF);  // line A
     fill.operator()<&kestrel::op_cmp_eor>(0xB0, 0xBF);
     fill.operator()<&kestrel::op_group_c>(0xC0, 0xCF);

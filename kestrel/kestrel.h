@@ -220,6 +220,17 @@ private:
         return operand_ptr = an;
     }
     std::uint32_t read_general_operand(std::uint32_t ea_byte);
+    // decode_ea for an operand that is written without being read, with the size in bits 7-6.
+    void decode_destination(std::uint32_t ea_byte) {
+        if ((ea_byte & 0x30) == 0) {
+            ea_spec = ea_byte & 0xFF;
+            operand_in_memory = false;
+        } else if (is_register_indirect(ea_byte)) {
+            register_indirect_address(ea_byte, ea_byte >> 6 & 3);
+        } else {
+            decode_ea(ea_byte, 16);
+        }
+    }
     // The 68000's sixteen conditions on the flags N Z V C: 0 T true, 1 F false, 2 HI ... 15 LE.
     static constexpr bool condition_holds(std::uint32_t code, bool n, bool z, bool v, bool c) {
         switch (code) {
@@ -267,7 +278,6 @@ private:
     void op_no_operation(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
 
     // High bytes that several families share (opcode_groups.cpp): each routes to the family's entry.
-    void op_group_0(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);   // immediates, single bits
     void op_group_4a(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // TST, TAS, ILLEGAL
     void op_group_4c(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // MOVEM, MUL.L, DIV.L
     void op_quick(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);     // ADDQ SUBQ Scc DBcc TRAPcc
@@ -292,9 +302,8 @@ private:
     void addq_subq(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void or_op(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void and_op(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-    void op_sub(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);      // SUB SUBA SUBX
     void op_cmp_eor(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // CMP CMPA CMPM EOR
-    void op_add(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);      // ADD ADDA ADDX
+    void op_add(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);      // ADD ADDA ADDX, SUB SUBA SUBX
     // Their shared steps. alu stores d op s at the size (size code 0-3) into the last decoded operand, but
     // for compare, and sets the flags; extended_result is the same for ADDX, SUBX and NEGX.
     enum class alu_op : std::uint8_t { add, subtract, compare, logical_or, logical_and, logical_xor };
@@ -302,6 +311,7 @@ private:
     void extended_result(bool subtract, std::uint32_t d, std::uint32_t s, std::uint32_t size);
     bool refuse_destination(std::uint32_t ea_byte);  // faults (true) on a destination that cannot be written
     inline void register_form(alu_op op, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // <ea>,Dn Dn,<ea>
+    inline void immediate_form(alu_op op, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // #imm,<ea>
     void address_arithmetic(alu_op op, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // ADDA SUBA CMPA
     void add_sub_extended(bool subtract, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // ADDX SUBX
     void cmpm(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);

@@ -2,17 +2,6 @@
 #include "kestrel.h"
 #include "opcode_fields.h"
 
-// 0x00-0x0F: the immediate group on the even bytes, the single-bit operations on 0x08 (immediate bit
-// number) and on the odd bytes (bit number in Dn). MOVEP, CMP2/CHK2, CAS and MOVES fault as reserved.
-void kestrel::op_group_0(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
-    if (hi & 1)
-        bit_register(hi, lo, budget);
-    else if (hi == 0x08)
-        bit_immediate(hi, lo, budget);
-    else
-        immediate_group(hi, lo, budget);
-}
-
 // 0x4A: ILLEGAL is 0x4AFC; size 3 is TAS; the other sizes are TST.
 void kestrel::op_group_4a(std::uint32_t, std::uint32_t lo, std::int64_t& budget) {
     if (lo == 0xFC)
