@@ -18,16 +18,16 @@ constexpr std::uint32_t pair_operand(std::uint32_t size, bool memory, std::uint3
 // Inlined into every caller, most of which pass a constant operation.
 [[gnu::always_inline]] inline void kestrel::alu(alu_op op, std::uint32_t d, std::uint32_t s, std::uint32_t size) {
     switch (op) {
-    case alu_op::logical_or: set_move_flags(write_operand(d | s)); return;
-    case alu_op::logical_and: set_move_flags(write_operand(d & s)); return;
-    case alu_op::logical_xor: set_move_flags(write_operand(d ^ s)); return;
+    case alu_op::logical_or: set_move_flags(write_operand(size, d | s)); return;
+    case alu_op::logical_and: set_move_flags(write_operand(size, d & s)); return;
+    case alu_op::logical_xor: set_move_flags(write_operand(size, d ^ s)); return;
     default: break;
     }
     const bool subtract = op != alu_op::add;
     const std::uint32_t shift = sign_shift(size & 3);
     const std::uint32_t d_top = d << shift, s_top = s << shift;
     const std::uint32_t value = subtract ? d - s : d + s;
-    const std::uint32_t r = op == alu_op::compare ? value << shift : write_operand(value);
+    const std::uint32_t r = op == alu_op::compare ? value << shift : write_operand(size, value);
     // Carry out of bit 31 (a borrow for a subtraction); V is the carry into bit 31 differing from it.
     const std::uint32_t carry = subtract ? s_top > d_top : r < d_top;
     n_src = z_src = as_signed(r);

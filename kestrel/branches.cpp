@@ -3,6 +3,8 @@
 #include "opcode_fields.h"
 #include "operand_tables.h"
 
+#include <utility>
+
 // The target of a branch whose displacement follows the opcode: a low byte of 0x00 announces a word,
 // 0xFF (68020) a long, anything else is itself the 8-bit displacement. The displacement counts from
 // the word after the opcode; pc is left after the displacement, where an untaken branch continues.
@@ -30,22 +32,10 @@ void kestrel::op_branch(std::uint32_t, std::uint32_t lo, std::int64_t& budget) {
     }
 }
 
-template void kestrel::op_branch<0>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-template void kestrel::op_branch<1>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-template void kestrel::op_branch<2>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-template void kestrel::op_branch<3>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-template void kestrel::op_branch<4>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-template void kestrel::op_branch<5>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-template void kestrel::op_branch<6>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-template void kestrel::op_branch<7>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-template void kestrel::op_branch<8>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-template void kestrel::op_branch<9>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-template void kestrel::op_branch<10>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-template void kestrel::op_branch<11>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-template void kestrel::op_branch<12>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-template void kestrel::op_branch<13>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-template void kestrel::op_branch<14>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-template void kestrel::op_branch<15>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+constinit const std::array<kestrel::dispatch_entry, 16> kestrel::branch_entries =
+    []<std::uint32_t... condition>(std::integer_sequence<std::uint32_t, condition...>) {
+        return std::array<dispatch_entry, 16>{&run_handler<&kestrel::op_branch<condition>>...};
+    }(std::make_integer_sequence<std::uint32_t, 16>{});
 
 // DBcc Dn: falls through when the condition holds; otherwise counts the low word of Dn down and
 // branches unless it went past 0 to 0xFFFF. The upper word never changes. 12 cycles.

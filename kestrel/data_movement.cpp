@@ -34,9 +34,8 @@ void kestrel::op_move(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) 
     set_move_flags(value);
 }
 
-template void kestrel::op_move<0>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-template void kestrel::op_move<1>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-template void kestrel::op_move<2>(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+constinit const std::array<kestrel::dispatch_entry, 3> kestrel::move_entries = {
+    &run_handler<&kestrel::op_move<0>>, &run_handler<&kestrel::op_move<1>>, &run_handler<&kestrel::op_move<2>>};
 
 void kestrel::op_moveq(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
     const std::uint32_t value = sign_extend_8(lo);  // bit 8 is not examined

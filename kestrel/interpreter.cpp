@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <utility>
 
 namespace {
 
@@ -33,11 +32,6 @@ const opcode_set reserved_opcodes = [] {
 } // namespace
 
 template <kestrel::handler h>
-void kestrel::run_handler(kestrel& k, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
-    (k.*h)(hi, lo, budget);
-}
-
-template <kestrel::handler h>
 void kestrel::run_unless_reserved(kestrel& k, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
     if (reserved_opcodes[hi << 8 | lo])
         k.raise_fault(fault_kind::reserved_encoding, 0);
@@ -63,9 +57,11 @@ const std::array<kestrel::dispatch_entry, 256> kestrel::dispatch = [] {
         fill.operator()<&kestrel::bit_register>(hi + 1, hi + 1);
     }
     fill.operator()<&kestrel::bit_immediate>(0x08, 0x08);
-    fill.operator()<&kestrel::op_move<0>>(0x10, 0x1F);  // MOVE.B
-    fill.operator()<&kestrel::op_move<2>>(0x20, 0x2F);  // MOVE.L, MOVEA.L
-    fill.operator()<&kestrel::op_move<1>>(0x30, 0x3F);  // MOVE.W, MOVEA.W
+    // MOVE and the branches have entries of their own (with no reserved encodings to check).
+    for (std::uint32_t hi = 0x10; hi <= 0x3F; ++hi) {  // MOVE.B, MOVE.L and MOVEA.L, MOVE.W and MOVEA.W
+        const std::uint32_t bits_13_12 = hi >> 4 & 3;
+        table[hi] = move_entries[bits_13_12 == 1 ? 0 : bits_13_12 == 3 ? 1 : 2];
+    }
     fill.operator()<&kestrel::op_lea>(0x40, 0x4F);   // LEA on the odd bytes; CHK faults as reserved
     for (std::uint32_t hi = 0x40; hi <= 0x46; hi += 2) fill.operator()<&kestrel::op_unary>(hi, hi);
     fill.operator()<&kestrel::op_group_48>(0x48, 0x48);
@@ -74,9 +70,8 @@ const std::array<kestrel::dispatch_entry, 256> kestrel::dispatch = [] {
     fill.operator()<&kestrel::op_group_4c>(0x4C, 0x4C);
     fill.operator()<&kestrel::op_group_4e>(0x4E, 0x4E);
     fill.operator()<&kestrel::op_quick>(0x50, 0x5F);
-    [&fill]<std::uint32_t... condition>(std::integer_sequence<std::uint32_t, condition...>) {
-        (fill.template operator()<&kestrel::op_branch<condition>>(0x60 + condition, 0x60 + condition), ...);
-    }(std::make_integer_sequence<std::uint32_t, 16>{});  // BRA, BSR, Bcc: one instance per condition
+    for (std::uint32_t condition = 0; condition < 16; ++condition)  // BRA, BSR, Bcc
+        table[0x60 + condition] = branch_entries[condition];
     fill.operator()<&kestrel::op_moveq>(0x70, 0x7F);
     fill.operator()<&kestrel::op_group_8>(0x80, 0x8F);
     fill.operator()<&kestrel::op_add>(0x90, 0x9F);  // SUB SUBA SUBX
@@ -102,20 +97,25 @@ int kestrel::run_slice() {
     const std::int64_t instruction_cap = std::max<std::int64_t>(1, cycles_per_slice);
     for (std::int64_t executed = 1;; ++executed) {
         instruction_pc = pc;
-        const std::uint32_t opcode = guest_load(pc, 2);
+        const std::uint32_t at = pc & address_mask;
+        std::uint32_t opcode;
+        if (at < fast_limit) [[likely]] {
+            opcode = big_endian_at(mem + at, 2);
+        } else {
+            // A return to address 0 or a fault ends the run, and sets fast_limit to 0 so that it is noticed
+            // here; the budget is not stored.
+            if (stopped) return 0;
+            opcode = load(at, 2);
+            if (stopped) return 0;
+        }
         pc += 2;
-        if (stopped) return 0;
         const std::uint32_t hi = opcode >> 8, lo = opcode & 0xFF;
         dispatch[hi](*this, hi, lo, budget);
         if (postinc_code != 0) apply_postinc();
-        // A return to address 0 or a fault ends the run; the budget is not stored.
-        if (stopped) return 0;
-        if (budget <= 0) {
-            cycles_left = clamp_to_int32(budget + cycles_per_slice);
-            return 1;
-        }
-        if (executed >= instruction_cap) {
-            cycles_left = clamp_to_int32(budget);  // the slice's cycles are not spent: no refill
+        if (budget <= 0 || executed >= instruction_cap) [[unlikely]] {
+            if (stopped) return 0;
+            // A spent budget is refilled (an overrun is carried); at the instruction cap it is not spent.
+            cycles_left = clamp_to_int32(budget <= 0 ? budget + cycles_per_slice : budget);
             return 1;
         }
     }

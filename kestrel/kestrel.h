@@ -103,8 +103,14 @@ private:
     // on the high bytes that have reserved encodings), so that a dispatch is a single indirect call.
     using dispatch_entry = void (*)(kestrel& k, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     static const std::array<dispatch_entry, 256> dispatch;
+    // Calls h. Instantiated in the handler's own file (the entries below), it contains the handler's body, so
+    // that a dispatch to the hottest high bytes is one call without a further jump.
     template <handler h>
-    static void run_handler(kestrel& k, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    [[gnu::flatten]] static void run_handler(kestrel& k, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
+        (k.*h)(hi, lo, budget);
+    }
+    static const std::array<dispatch_entry, 3> move_entries;     // MOVE by size code 0-2 (data_movement.cpp)
+    static const std::array<dispatch_entry, 16> branch_entries;  // 0x60-0x6F by condition (branches.cpp)
     template <handler h>
     static void run_unless_reserved(kestrel& k, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
 
@@ -143,7 +149,19 @@ private:
         }
     }
     static void put_big_endian(std::uint8_t* p, std::uint32_t length, std::uint32_t value) {
-        for (std::uint32_t i = length; i-- > 0; value >>= 8) p[i] = static_cast<std::uint8_t>(value);
+        switch (length) {
+        case 1: p[0] = static_cast<std::uint8_t>(value); break;
+        case 2:
+            p[0] = static_cast<std::uint8_t>(value >> 8);
+            p[1] = static_cast<std::uint8_t>(value);
+            break;
+        default:
+            p[0] = static_cast<std::uint8_t>(value >> 24);
+            p[1] = static_cast<std::uint8_t>(value >> 16);
+            p[2] = static_cast<std::uint8_t>(value >> 8);
+            p[3] = static_cast<std::uint8_t>(value);
+            break;
+        }
     }
     void push_long(std::uint32_t value) {
         areg(7) -= 4;
@@ -187,8 +205,9 @@ private:
         }
         return static_cast<std::uint32_t>(static_cast<std::int32_t>(raw << shift) >> shift);
     }
-    std::uint32_t write_operand(std::uint32_t value) {
-        const std::uint32_t size = ea_spec >> 6 & 3;
+    std::uint32_t write_operand(std::uint32_t value) { return write_operand(ea_spec >> 6 & 3, value); }
+    // The same where the caller knows the size that the last decode recorded.
+    std::uint32_t write_operand(std::uint32_t size, std::uint32_t value) {
         if ((ea_spec & 0x30) == 0) {
             std::uint32_t& reg = regs[ea_spec & 15];
             const std::uint32_t keep = size >= 2 ? 0 : 0xFFFFFFFFu << (8 << size);  // the bytes not written
@@ -392,7 +411,7 @@ private:
     std::uint32_t block_list = 16;      // VM address of the first block header
 
     std::uint32_t address_mask = 0xFFFFFFFF;  // applied to every guest memory address
-    std::uint32_t fast_limit = 0;             // mem_size - 3 while running without a fault, else 0
+    std::uint32_t fast_limit = 0;             // mem_size - 3 while running without a fault, else 0 (also once stopped)
     std::uint32_t instruction_pc = 0;         // VM address of the opcode being executed
     kestrel_fault fault_state;                // first fault since the last start_call
 };

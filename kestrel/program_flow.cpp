@@ -66,6 +66,7 @@ void kestrel::return_to(std::uint32_t target) {
     if (stopped) return;  // the pop faulted
     if (target == 0) {
         stopped = true;
+        fast_limit = 0;  // the slice loop notices the end at its next fetch
         return;
     }
     pc = target;
