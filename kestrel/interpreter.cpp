@@ -98,18 +98,20 @@ int kestrel::run_slice() {
     for (std::int64_t executed = 1;; ++executed) {
         instruction_pc = pc;
         const std::uint32_t at = pc & address_mask;
-        std::uint32_t opcode;
+        std::uint32_t hi, lo;
         if (at < fast_limit) [[likely]] {
-            opcode = big_endian_at(mem + at, 2);
+            hi = mem[at];  // two independent byte loads: the dispatch needs no byte swap first
+            lo = mem[at + 1];
         } else {
             // A return to address 0 or a fault ends the run, and sets fast_limit to 0 so that it is noticed
             // here; the budget is not stored.
             if (stopped) return 0;
-            opcode = load(at, 2);
+            const std::uint32_t opcode = load(at, 2);
             if (stopped) return 0;
+            hi = opcode >> 8;
+            lo = opcode & 0xFF;
         }
         pc += 2;
-        const std::uint32_t hi = opcode >> 8, lo = opcode & 0xFF;
         dispatch[hi](*this, hi, lo, budget);
         if (postinc_code != 0) apply_postinc();
         if (budget <= 0 || executed >= instruction_cap) [[unlikely]] {
