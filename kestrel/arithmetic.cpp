@@ -190,14 +190,13 @@ void kestrel::and_op(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
 void kestrel::addq_subq(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
     const std::uint32_t q = ((bits_11_9(hi) + 7) & 7) + 1;
     const bool subtract = bit_8(hi);
-    budget -= 4;
+    budget -= 4 + ea_cycles[bits_5_0(lo)];
     if (bits_5_3(lo) == 1) {
         std::uint32_t& an = areg(bits_2_0(lo));
         an = subtract ? an - q : an + q;
         return;
     }
     if (refuse_destination(lo)) return;
-    budget -= ea_cycles[bits_5_0(lo)];
     with_constant_size(bits_7_6(lo), [&](auto size) __attribute__((always_inline)) {
         const std::uint32_t d = read_operand(size << 6 | bits_5_0(lo));
         if (subtract)
