@@ -106,7 +106,7 @@ void kestrel::immediate_group(std::uint32_t hi, std::uint32_t lo, std::int64_t& 
             alu(op, d, dreg(r), size);
             return;
         }
-        const std::uint32_t s = read_operand(ea);
+        const std::uint32_t s = read_source(ea);
         budget -= 4 + ea_cycles[bits_5_0(lo)];
         ea_spec = size << 6 | r;  // the result goes to Dn; a pending (An)+ step stays with the source's register
         alu(op, dreg(r), s, size);

@@ -19,7 +19,7 @@ void kestrel::op_move(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) 
     const std::uint32_t dst_mode = bits_8_6(hi, lo);
     const std::uint32_t dst_reg = bits_11_9(hi);
     std::int64_t cost = (size == 2 ? 8 : 4) + ea_cycles[bits_5_0(lo)];  // charged once, at the end
-    const std::uint32_t value = read_operand(size << 6 | bits_5_0(lo));
+    const std::uint32_t value = read_source(size << 6 | bits_5_0(lo));
     // The source's (An)+ step happens now, so a destination on the same register sees it.
     if (postinc_code != 0) apply_postinc();
     if (dst_mode == 1) {  // MOVEA: the whole sign-extended value, flags unchanged

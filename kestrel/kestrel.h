@@ -191,12 +191,17 @@ private:
     }
     // read_operand and write_operand handle register operands (modes 0 and 1, whose low four bits index
     // D0-D7 and A0-A7) and the register-indirect modes in place, and leave the other modes to decode_ea.
-    std::uint32_t read_operand(std::uint32_t ea_byte) {
+    std::uint32_t read_operand(std::uint32_t ea_byte) { return read_operand(ea_byte, true); }
+    // The same for a source operand that is never written back: a register source is not recorded.
+    std::uint32_t read_source(std::uint32_t ea_byte) { return read_operand(ea_byte, false); }
+    std::uint32_t read_operand(std::uint32_t ea_byte, bool record_register) {
         const std::uint32_t size = ea_byte >> 6 & 3, shift = sign_shift(size);
         std::uint32_t raw;
         if ((ea_byte & 0x30) == 0) {
-            ea_spec = ea_byte & 0xFF;
-            operand_in_memory = false;
+            if (record_register) {
+                ea_spec = ea_byte & 0xFF;
+                operand_in_memory = false;
+            }
             raw = regs[ea_byte & 15];
         } else if (is_register_indirect(ea_byte)) {
             raw = guest_load(register_indirect_address(ea_byte, size), size_bytes(size));
