@@ -22,7 +22,8 @@ struct shift_outcome {
 // - ROXL and ROXR rotate the w + 1 bits of X and v, so the count acts modulo w + 1; a count that leaves
 //   the value unchanged (0 among them) sets C to X.
 // - A count of 0 clears V for ASL and ASR too.
-shift_outcome shift_value(std::uint32_t kind, bool left, std::uint32_t size, std::uint32_t v, std::uint32_t n, bool x) {
+[[gnu::always_inline]] inline shift_outcome shift_value(std::uint32_t kind, bool left, std::uint32_t size, std::uint32_t v,
+                                                        std::uint32_t n, bool x) {
     const std::uint32_t w = rotate_width[size];
     const std::uint64_t mask = (std::uint64_t{1} << w) - 1;
     const std::uint64_t value = v & mask;
@@ -94,7 +95,14 @@ void kestrel::op_shift(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget)
         operand = read_operand(1 << 6 | bits_5_0(lo));
         budget -= 8 + ea_cycles[bits_5_0(lo)];
     }
-    const shift_outcome out = shift_value(kind, bit_8(hi), size == 3 ? 1 : size, operand, count, x_src != 0);
+    shift_outcome out;
+    if (kind == logical && size != 3) {  // LSL and LSR of Dn, the most frequent: compiled per size
+        with_constant_size(size, [&](auto constant_size) __attribute__((always_inline)) {
+            out = shift_value(logical, bit_8(hi), constant_size, operand, count, x_src != 0);
+        });
+    } else {
+        out = shift_value(kind, bit_8(hi), size == 3 ? 1 : size, operand, count, x_src != 0);
+    }
     n_src = z_src = static_cast<std::int32_t>(write_operand(out.value));
     v_src = out.overflow;
     c_src = out.carry;
