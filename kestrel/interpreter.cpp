@@ -96,22 +96,22 @@ int kestrel::run_slice() {
     // instructions as it has cycles, which no program of ordinary instructions reaches first.
     const std::int64_t instruction_cap = std::max<std::int64_t>(1, cycles_per_slice);
     for (std::int64_t executed = 1;; ++executed) {
-        instruction_pc = pc;
         const std::uint32_t at = pc & address_mask;
+        // A return to address 0 or a fault ends the run and sets fast_limit to 0, so that the end is noticed
+        // here, off the fast path; the budget is not stored.
+        if (at >= fast_limit && stopped) return 0;
+        instruction_pc = pc;
+        pc += 2;
         std::uint32_t hi, lo;
         if (at < fast_limit) [[likely]] {
             hi = mem[at];  // two independent byte loads: the dispatch needs no byte swap first
             lo = mem[at + 1];
         } else {
-            // A return to address 0 or a fault ends the run, and sets fast_limit to 0 so that it is noticed
-            // here; the budget is not stored.
-            if (stopped) return 0;
             const std::uint32_t opcode = load(at, 2);
-            if (stopped) return 0;
+            if (stopped) return 0;  // the fetch faulted
             hi = opcode >> 8;
             lo = opcode & 0xFF;
         }
-        pc += 2;
         dispatch[hi](*this, hi, lo, budget);
         if (postinc_code != 0) apply_postinc();
         if (budget <= 0 || executed >= instruction_cap) [[unlikely]] {
