@@ -108,7 +108,8 @@ void kestrel::immediate_group(std::uint32_t hi, std::uint32_t lo, std::int64_t& 
         }
         const std::uint32_t s = read_source(ea);
         budget -= 4 + ea_cycles[bits_5_0(lo)];
-        ea_spec = size << 6 | r;  // the result goes to Dn; a pending (An)+ step stays with the source's register
+        // The result goes to Dn (a compare writes none); a pending (An)+ step stays with the source's register.
+        if (op != alu_op::compare) ea_spec = size << 6 | r;
         alu(op, dreg(r), s, size);
     });
 }

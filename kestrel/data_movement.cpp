@@ -30,7 +30,7 @@ void kestrel::op_move(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) 
     const std::uint32_t dst = dst_mode << 3 | dst_reg;
     decode_destination(size << 6 | dst);
     budget -= cost + ea_cycles[dst];
-    write_operand(value);
+    write_operand(size, value);
     set_move_flags(value);
 }
 
