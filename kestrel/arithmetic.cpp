@@ -39,7 +39,7 @@ constexpr std::uint32_t pair_operand(std::uint32_t size, bool memory, std::uint3
 // ADDX, SUBX and NEGX (a SUBX from 0). Z only ever clears, so a chain of them tests the whole wide value.
 void kestrel::extended_result(bool subtract, std::uint32_t d, std::uint32_t s, std::uint32_t size) {
     const std::uint32_t x = x_src != 0;
-    const std::uint32_t r = write_operand(subtract ? d - s - x : d + s + x);
+    const std::uint32_t r = write_operand(size, subtract ? d - s - x : d + s + x);
     const std::uint32_t shift = sign_shift(size & 3);
     const std::uint32_t d_top = d << shift, s_top = s << shift;
     // Bit 31 of each: carry (or borrow) out and overflow, from the top bits of source, destination and result.
@@ -223,7 +223,7 @@ void kestrel::op_unary(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget)
         case 0x40: extended_result(true, 0, read_operand(ea), size); break;
         case 0x42:  // CLR writes without reading
             decode_destination(ea);
-            write_operand(0);
+            write_operand(size, 0);
             set_move_flags(0);
             break;
         case 0x44: alu(alu_op::subtract, 0, read_operand(ea), size); break;
