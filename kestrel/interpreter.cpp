@@ -123,8 +123,4 @@ int kestrel::run_slice() {
     }
 }
 
-void kestrel::op_unsupported(std::uint32_t, std::uint32_t, std::int64_t&) {
-    raise_fault(fault_kind::unsupported_opcode, 0);
-}
-
 void kestrel::op_no_operation(std::uint32_t, std::uint32_t, std::int64_t&) {}

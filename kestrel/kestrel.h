@@ -12,7 +12,6 @@ enum class fault_kind : std::uint8_t {
     none,                // no fault: running, never started, or ended normally
     memory_access,       // a guest or host access reached outside the machine's memory
     reserved_encoding,   // an encoding that would run as another instruction and corrupt state
-    unsupported_opcode,  // an instruction family this build does not carry
     illegal_instruction, // ILLEGAL ran: its frame is pushed, and there is no handler to continue at
 };
 
@@ -298,7 +297,6 @@ private:
     }
 
     // Instruction families. Each entry takes the opcode's high and low byte and the slice's budget.
-    void op_unsupported(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void op_no_operation(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
 
     // High bytes that several families share (opcode_groups.cpp): each routes to the family's entry.
