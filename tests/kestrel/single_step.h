@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 
 // One effective address of an instruction: its mode, register and operand size code (0 byte, 1 word, 2 long).
 struct ea_operand {
@@ -32,6 +33,9 @@ struct single_step_group {
     int expected_run;
     shape_rule rule;
 };
+
+// gtest prints a group by its file name.
+inline void PrintTo(const single_step_group& group, std::ostream* out) { *out << group.name; }
 
 // The word at a 68000 bus address (24 bits) of the machine the harness runs.
 std::uint32_t word_in(kestrel& k, std::uint32_t address);
