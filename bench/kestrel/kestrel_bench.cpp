@@ -10,13 +10,11 @@
 #include <cstdlib>
 #include <vector>
 
-#ifdef OZK_GUEST_HUNK_WORKLOAD_68000
 // The workload compiled natively, its entry and result renamed (tests/kestrel/guest_programs).
 extern "C" {
 extern std::uint32_t workload_result;
 void workload_entry(void);
 }
-#endif
 
 namespace {
 
@@ -95,13 +93,8 @@ void run(const char* name, const char* hunk, std::uint32_t expected) {
 
 int main(int argc, char** argv) {
     if (argc > 1) runs = std::max(1, std::atoi(argv[1]));
-#ifdef OZK_GUEST_HUNK_WORKLOAD_68000
     workload_entry();
     run("68000 build", OZK_GUEST_HUNK_WORKLOAD_68000, workload_result);
     run("68020 build", OZK_GUEST_HUNK_WORKLOAD_68020, workload_result);
     return 0;
-#else
-    std::puts("the workload was not built: the cross compiler or ../shared/kestrel-bench is absent");
-    return 1;
-#endif
 }
