@@ -84,6 +84,10 @@ struct module {
 // The file's bytes.
 std::vector<std::uint8_t> write_xm(const module& m);
 
+// A module to build on: one instrument of one looped 8-bit sample (a 64-byte square wave) that every note
+// maps to, `channels` channels and one empty 64-row pattern per order.
+module simple_module(int channels = 4, int orders = 1);
+
 // Sample data helpers: the delta coding the file uses, from plain values.
 std::vector<std::uint8_t> delta8(const std::vector<std::int8_t>& values);
 std::vector<std::uint8_t> delta16(const std::vector<std::int16_t>& values);

@@ -90,7 +90,7 @@ public:
     vorbis_block vorbisBlock;     // synthesis block
     StdioFile* oggFile;           // the open Ogg file, owned; null when closed
     std::uint32_t endOfData;      // nonzero before the headers are read, at the end of the file and after close
-    std::uint32_t oggStages;       // ogg_stage bits of what is set up and not yet released
+    std::uint32_t oggStages;      // ogg_stage bits of what is set up and not yet released
     xm_module* module;            // the XM module, owned; null for other kinds
     SynthCallback synthCallback;  // the synthesis callback; null for other kinds
     char name[sound_name_bytes];  // file name, resource name or "$synth"; empty for a clone

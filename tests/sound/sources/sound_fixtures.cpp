@@ -204,23 +204,10 @@ void write_file(const std::filesystem::path& file, const bytes& contents)
 
 bytes short_song(std::uint16_t rows, std::uint16_t tempo)
 {
-    xm_writer::module song;
-    song.channels = 1;
+    xm_writer::module song = xm_writer::simple_module(1);
     song.tempo = tempo;
-    xm_writer::pattern pattern;
-    pattern.rows = rows;
-    pattern.at(0, 0, 1) = {49, 1, 0, 0, 0};  // C-4 on the first row
-    song.patterns.push_back(pattern);
-    std::vector<std::int8_t> square(64);
-    for (std::size_t i = 0; i < square.size(); ++i)
-        square[i] = i < square.size() / 2 ? 64 : -64;
-    xm_writer::sample tone;
-    tone.data = xm_writer::delta8(square);
-    tone.loop_length = static_cast<std::uint32_t>(square.size());
-    tone.type = 1;
-    xm_writer::instrument instrument;
-    instrument.samples.push_back(tone);
-    song.instruments.push_back(instrument);
+    song.patterns[0].rows = rows;
+    song.patterns[0].at(0, 0, 1) = {49, 1, 0, 0, 0};  // C-4 on the first row
     return xm_writer::write_xm(song);
 }
 

@@ -243,7 +243,7 @@ TEST(XmEnvelope, DamagedShapesStayInRange)
 module_ptr module_with_effect(std::uint8_t effect, std::uint8_t parameter, std::uint16_t tempo, bool linear = true,
                               std::uint8_t volume_column = 0)
 {
-    xm_writer::module m = xm_test::simple_module(1);
+    xm_writer::module m = xm_writer::simple_module(1);
     m.tempo = tempo;
     m.flags = linear ? 1 : 0;
     xm_writer::cell& c = m.patterns[0].at(0, 0, 1);
@@ -406,7 +406,7 @@ TEST(XmTickEffects, SlidesFarOffTheScalePlayAtTheTablesEdge)
         {"2FF at speed 31, Amiga", false, 2, 0xFF, 31, 20, 0, 9739154u},
     };
     for (const row& r : rows) {
-        xm_writer::module m = xm_test::simple_module(1);
+        xm_writer::module m = xm_writer::simple_module(1);
         m.tempo = r.speed;
         m.flags = r.linear ? 1 : 0;
         for (int i = 0; i < r.rows; ++i) {
@@ -442,7 +442,7 @@ struct paired_effects {
 
 std::vector<std::int16_t> render_pair(const paired_effects& p)
 {
-    xm_writer::module m = xm_test::simple_module(2);
+    xm_writer::module m = xm_writer::simple_module(2);
     m.tempo = 6;
     m.instruments[0].samples[0].panning = 0;
     m.instruments.push_back(m.instruments[0]);

@@ -84,7 +84,7 @@ TEST(XmRender, ReportsTheFramesBeforeTheSongEnd)
 TEST(XmRender, ASongEndingSeveralTimesInOneCallReportsTheFirstEnd)
 {
     // One row at tempo 1 ends the song at every tick: at frames 0, 882, 1764, 2646 and 3528 of the request.
-    xm_writer::module song = xm_test::simple_module(1);
+    xm_writer::module song = xm_writer::simple_module(1);
     song.tempo = 1;
     song.patterns[0].rows = 1;
     const xm_test::module_ptr module = xm_test::load_and_restart(xm_writer::write_xm(song));

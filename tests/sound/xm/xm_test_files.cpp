@@ -91,27 +91,4 @@ module_ptr load_and_restart(const std::vector<std::uint8_t>& bytes)
     return module;
 }
 
-xm_writer::module simple_module(int channels, int orders)
-{
-    using namespace xm_writer;
-    module m;
-    m.channels = static_cast<std::uint16_t>(channels);
-    m.orders.clear();
-    for (int i = 0; i < orders; ++i) {
-        m.orders.push_back(static_cast<std::uint8_t>(i));
-        m.patterns.push_back(pattern{});
-    }
-    std::vector<std::int8_t> square(64);
-    for (std::size_t i = 0; i < square.size(); ++i)
-        square[i] = i < square.size() / 2 ? 64 : -64;
-    sample s;
-    s.data = delta8(square);
-    s.loop_length = static_cast<std::uint32_t>(square.size());
-    s.type = 1;
-    instrument ins;
-    ins.samples.push_back(s);
-    m.instruments.push_back(ins);
-    return m;
-}
-
 } // namespace xm_test

@@ -33,8 +33,4 @@ module_ptr load_bytes(const std::vector<std::uint8_t>& bytes);
 // As load_bytes, then xm_restart; the module is ready to tick.
 module_ptr load_and_restart(const std::vector<std::uint8_t>& bytes);
 
-// A module with one instrument of one looped 8-bit sample (a 64-byte square wave) that every
-// note maps to, `channels` channels and one 64-row pattern per order.
-xm_writer::module simple_module(int channels = 4, int orders = 1);
-
 } // namespace xm_test
