@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "intro/fixed_point.h"
 #include "intro/intro.h"
-#include "intro/logo_objects.h"
+#include "intro/runtime.h"
 
 namespace {
 

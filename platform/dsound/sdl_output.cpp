@@ -17,19 +17,12 @@ void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
 // that prints nothing (the failure still reaches us through SDL_GetError). Without ALSA there is nothing to do.
 void silence_alsa()
 {
-    static const bool silenced = [] {
-        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);  // kept for the life of the process
-        if (alsa == nullptr)
-            return false;
-        using error_handler = void (*)(const char*, int, const char*, int, const char*, ...);
-        using set_handler = int (*)(error_handler);
-        auto set = reinterpret_cast<set_handler>(dlsym(alsa, "snd_lib_error_set_handler"));
-        if (set == nullptr)
-            return false;
+    using error_handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using set_handler = int (*)(error_handler);
+    static void* const alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);  // kept for the process's life
+    static const auto set = alsa ? reinterpret_cast<set_handler>(dlsym(alsa, "snd_lib_error_set_handler")) : nullptr;
+    if (set != nullptr)
         set(ignore_alsa_error);
-        return true;
-    }();
-    (void)silenced;
 }
 
 void report_failure()

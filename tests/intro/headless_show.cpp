@@ -1,10 +1,6 @@
 // headless_show.cpp -- the whole intro driven as the host drives it, without a window.
 #include "tests/intro/headless_show.h"
 
-#include <gtest/gtest.h>
-
-#include "intro/fixed_point.h"
-#include "intro/logo_objects.h"
 #include "intro/runtime.h"
 #include "tests/support/test_support.h"
 
