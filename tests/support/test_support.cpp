@@ -1,9 +1,7 @@
-// test_support.cpp -- material paths, digests and debug pictures for the tests.
+// test_support.cpp -- material paths, digests, temporary folders and the debugger output switch for the tests.
 #include "tests/support/test_support.h"
 
 #include "platform/core/debug_output.h"
-
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,18 +27,6 @@ std::string digest(std::span<const std::uint8_t> bytes)
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
     return text;
-}
-
-bool write_debug_png(const std::filesystem::path& file, const std::uint8_t* pixels, int width, int height,
-                     const std::uint8_t (*palette)[3])
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB_COLORMAP;
-    image.colormap_entries = 256;
-    return png_image_write_to_file(&image, file.c_str(), 0, pixels, width, palette) != 0;
 }
 
 std::filesystem::path make_temp_dir(const std::string& stem)

@@ -1,4 +1,4 @@
-// test_support.h -- small helpers every test folder shares: material paths, digests, debug pictures.
+// test_support.h -- small helpers every test folder shares: material paths, digests, temporary folders.
 #pragma once
 
 #include <cstddef>
@@ -22,10 +22,6 @@ std::optional<std::filesystem::path> shared_dir();
 
 // 64-bit FNV-1a digest of a byte range, printed as 16 hex digits: golden-frame expectations.
 std::string digest(std::span<const std::uint8_t> bytes);
-
-// Writes an 8-bit indexed picture with its 256-entry RGB palette as a PNG file, for a person to look at.
-bool write_debug_png(const std::filesystem::path& file, const std::uint8_t* pixels, int width, int height,
-                     const std::uint8_t (*palette)[3]);
 
 // A fresh empty temporary folder for one test, removed by the caller when it is done.
 std::filesystem::path make_temp_dir(const std::string& stem);
