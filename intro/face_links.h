@@ -5,12 +5,6 @@
 
 #include "intro/voxel_mesh.h"
 
-// The axis 0..2 that a word names, taken modulo 3 as unsigned: a malformed axis still picks one of the three.
-constexpr int axis_index(int axis)
-{
-    return static_cast<int>(static_cast<unsigned>(axis) % 3);
-}
-
 extern voxel_face* linked_faces; // the face array of the last build_face_links; find_face searches it
 extern int linked_face_count;    // number of faces in linked_faces
 

@@ -42,7 +42,7 @@ void add_face_if_boundary(voxel_shape* shape, voxel_face* out, int out_capacity,
 // The corner turned back into world order x, y, z and scaled to 24.8 mesh units.
 mesh_vertex corner_vertex(int face_axis, const cell_corner& c)
 {
-    const int axis = static_cast<int>(static_cast<unsigned>(face_axis) % 3); // a malformed axis stays in xyz
+    const int axis = axis_index(face_axis); // a malformed axis stays in xyz
     std::int32_t xyz[3];
     xyz[axis] = c.plane;
     xyz[(axis + 1) % 3] = c.u;

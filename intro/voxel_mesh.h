@@ -42,6 +42,12 @@ struct voxel_face {
     face_link links[6];    // edge links, slot k + 3d for in-plane axis k, direction d
 };
 
+// The axis 0..2 that a word names, taken modulo 3 as unsigned: a malformed axis still picks one of the three.
+constexpr int axis_index(int axis)
+{
+    return static_cast<int>(static_cast<unsigned>(axis) % 3);
+}
+
 // type 2, invert 0, box = x0, x1, y0, y1, z0, z1; radius and cells are left to the caller.
 void init_grid_shape(voxel_shape* shape, const std::int32_t box[6]);
 // Index of the cell in cells, x fastest, or -1 outside the box (or past the cells' capacity).
