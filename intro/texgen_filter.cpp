@@ -44,16 +44,6 @@ void combine_two(const texgen_memory& memory, const std::uint8_t* operands, Comb
                   [combine](int va, int vb, int) { return combine(va, vb); });
 }
 
-// Writes each texel of destination from its own (x, y); a source that is the destination reads texels
-// already rewritten, in index order.
-template <class Texel>
-void write_each(std::uint32_t* destination, Texel texel)
-{
-    for (int y = 0; y < texgen_size; ++y)
-        for (int x = 0; x < texgen_size; ++x)
-            destination[texel_index(x, y)] = texel(x, y);
-}
-
 // One cross blur pass: every channel becomes (4 centre + left + right + up + down) >> 3.
 void cross_pass(const std::uint32_t* in, std::uint32_t* out)
 {

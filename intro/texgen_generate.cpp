@@ -40,9 +40,7 @@ void fill_distance_field(std::uint32_t* scratch, int p)
 template <class Value>
 void write_masked(std::uint32_t* destination, texel_mask mask, Value value)
 {
-    for (int y = 0; y < texgen_size; ++y)
-        for (int x = 0; x < texgen_size; ++x)
-            destination[texel_index(x, y)] = mask(value(x, y));
+    write_each(destination, [&](int x, int y) { return mask(value(x, y)); });
 }
 
 // Each texel of destination holds a value 0..255; it becomes the masked texel of that value.

@@ -23,6 +23,16 @@ constexpr int low_nibble(std::uint8_t byte) { return byte & 15; }
 // Texel index of (x, y) with both coordinates wrapped modulo 256.
 constexpr int texel_index(int x, int y) { return ((y & 255) << 8) | (x & 255); }
 
+// Writes each texel of destination from its own (x, y); a source that is the destination reads texels
+// already rewritten, in index order.
+template <class Texel>
+void write_each(std::uint32_t* destination, Texel texel)
+{
+    for (int y = 0; y < texgen_size; ++y)
+        for (int x = 0; x < texgen_size; ++x)
+            destination[texel_index(x, y)] = texel(x, y);
+}
+
 // Byte k (0 blue, 1 green, 2 red, 3 alpha) of a texel.
 constexpr int channel(std::uint32_t texel, int k) { return (texel >> (8 * k)) & 255; }
 
