@@ -177,12 +177,7 @@ TEST(Arithmetic, UnwritableDestinationsFault) {
 }
 
 TEST(Arithmetic, InstructionCosts) {
-    struct row {
-        const char* what;
-        std::vector<std::uint16_t> code;
-        int cycles;
-    };
-    const row rows[] = {
+    const cost_row rows[] = {
         {"ADD.W D1,D0", {0xD041}, 4},
         {"ADD.W (A0),D0", {0xD050}, 8},
         {"ADD.W D0,(A0)", {0xD150}, 12},
@@ -212,15 +207,7 @@ TEST(Arithmetic, InstructionCosts) {
         {"MOVE (A0),SR", {0x46D0}, 4},
         {"MOVE SR,D0", {0x40C0}, 0},
     };
-    for (const row& r : rows) {
-        kestrel k(1);
-        load(k, r.code, {0, 0, m, m + 0x100, 0, 0, 0});
-        k.set_slice_cycles(1);
-        EXPECT_EQ(k.run_slice(), 1) << r.what;
-        EXPECT_EQ(k.program_counter(), code_at + 2 * r.code.size()) << r.what;
-        // One instruction ran: a charged one leaves 1 - cost + the slice's 1, a free one leaves the budget.
-        EXPECT_EQ(k.slice_budget(), r.cycles == 0 ? 1 : 2 - r.cycles) << r.what;
-    }
+    expect_costs(rows);
 }
 
 } // namespace

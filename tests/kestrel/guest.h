@@ -3,8 +3,12 @@
 
 #include "kestrel/kestrel.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <initializer_list>
+#include <span>
+#include <vector>
 
 // Opens the private operand layer and machine fields to the tests that check them directly.
 struct kestrel_probe {
@@ -71,6 +75,32 @@ inline std::int32_t run_instruction(kestrel& k, std::initializer_list<std::uint1
     start_program(k, words);
     k.run_slice();
     return 2 - k.slice_budget();
+}
+
+// One row of a table of instruction costs: an instruction with its extension words, and the cycles it charges
+// (0 for one that charges none).
+struct cost_row {
+    const char* what;
+    std::vector<std::uint16_t> code;
+    int cycles;
+};
+
+// Runs each row's instruction alone, with A0 at data_at and A1 at data_at + 0x100, in a slice whose budget is
+// 1 cycle, and checks that it took exactly its words and charged its cycles.
+inline void expect_costs(std::span<const cost_row> rows) {
+    for (const cost_row& r : rows) {
+        kestrel k(1);
+        k.set_areg(0, data_at);
+        k.set_areg(1, data_at + 0x100);
+        k.set_slice_cycles(1);
+        put_code(k, code_at, r.code);
+        k.set_areg(7, stack_top);
+        k.start_call(code_at);
+        EXPECT_EQ(k.run_slice(), 1) << r.what;
+        EXPECT_EQ(k.program_counter(), code_at + 2 * r.code.size()) << r.what;
+        // One instruction ran: a charged one leaves 1 - cost + the slice's 1, a free one leaves the budget.
+        EXPECT_EQ(k.slice_budget(), r.cycles == 0 ? 1 : 2 - r.cycles) << r.what;
+    }
 }
 
 // Runs slices until the program ends (or a bound is reached); returns the number of slices run.

@@ -102,12 +102,7 @@ TEST(SliceLoop, ReturnsToNonZeroAddressesContinue) {
 }
 
 TEST(SliceLoop, InstructionCosts) {
-    struct row {
-        const char* what;
-        std::vector<std::uint16_t> code;
-        int cycles;
-    };
-    const row rows[] = {
+    const cost_row rows[] = {
         {"MOVE.B D0,D1", {0x1200}, 4},
         {"MOVE.W (A0),D0", {0x3010}, 8},
         {"MOVE.L D0,D1", {0x2200}, 8},
@@ -131,20 +126,7 @@ TEST(SliceLoop, InstructionCosts) {
         {"UNLK A6", {0x4E5E}, 0},
         {"line A", {0xA000}, 0},
     };
-    for (const row& r : rows) {
-        kestrel k(1);
-        k.set_areg(0, data_at);
-        k.set_areg(1, data_at + 0x100);
-        const std::uint32_t at = put_code(k, code_at, r.code);
-        put_words(k, at, {rts});
-        k.set_slice_cycles(1);
-        k.set_areg(7, stack_top);
-        k.start_call(code_at);
-        EXPECT_EQ(k.run_slice(), 1) << r.what;
-        EXPECT_EQ(k.program_counter(), at) << r.what;
-        // One instruction ran: a charged one leaves 1 - cost + 1, a free one leaves the budget.
-        EXPECT_EQ(k.slice_budget(), r.cycles == 0 ? 1 : 2 - r.cycles) << r.what;
-    }
+    expect_costs(rows);
 }
 
 TEST(SliceLoop, ReservedEncodingsFaultWithoutTouchingState) {
