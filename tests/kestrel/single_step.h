@@ -46,6 +46,19 @@ constexpr std::uint32_t size_field(std::uint32_t opcode) { return (opcode >> 6) 
 // The effective address in opcode bits 5-0 with the given size code.
 constexpr ea_operand ea_of(std::uint32_t opcode, std::uint32_t size) { return {(opcode >> 3) & 7, opcode & 7, size}; }
 
+// The shape of an instruction whose one effective address is in opcode bits 5-0, with the given size code.
+constexpr operand_shape one_operand(std::uint32_t opcode, std::uint32_t size) {
+    operand_shape shape;
+    shape.eas[shape.count++] = ea_of(opcode, size);
+    return shape;
+}
+
+// The same as a family's rule, for a family whose operand always has the one size code.
+template <std::uint32_t size>
+operand_shape one_operand_shape(kestrel&, std::uint32_t, std::uint32_t opcode) {
+    return one_operand(opcode, size);
+}
+
 // Runs every test of a group file, each as one instruction, and compares the machine with the chip.
 class SingleStep : public testing::TestWithParam<single_step_group> {};
 

@@ -15,11 +15,9 @@ operand_shape arithmetic_shape(kestrel&, std::uint32_t, std::uint32_t op) {
         shape.leading_bytes = size == 2 ? 4 : 2;
         if ((op & 0xFF) == 0x3C || (op & 0xFF) == 0x7C) return shape;  // to CCR or SR: the immediate only
     } else if (line == 4 && size == 3) {
-        shape.eas[shape.count++] = ea_of(op, 1);
-        return shape;
+        return one_operand(op, 1);
     } else if (line >= 8 && size == 3) {
-        shape.eas[shape.count++] = ea_of(op, bit_8 ? 2 : 1);
-        return shape;
+        return one_operand(op, bit_8 ? 2 : 1);
     } else if ((line == 9 || line == 0xD) && bit_8 && mode <= 1) {
         const std::uint32_t pair_mode = mode == 1 ? 4 : 0;
         shape.eas[shape.count++] = {pair_mode, y, size};

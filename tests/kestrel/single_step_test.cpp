@@ -14,21 +14,16 @@ operand_shape move_shape(kestrel&, std::uint32_t, std::uint32_t op) {
 }
 
 // LEA and PEA: one address operand.
-operand_shape address_shape(kestrel&, std::uint32_t, std::uint32_t op) {
-    operand_shape shape;
-    shape.eas[shape.count++] = ea_of(op, 2);
-    return shape;
-}
+constexpr shape_rule address_shape = one_operand_shape<2>;
 
 // MOVEM: the register mask word first, then the memory operand.
 operand_shape movem_shape(kestrel& k, std::uint32_t at, std::uint32_t op) {
-    operand_shape shape;
+    operand_shape shape = one_operand(op, 1);
     const std::uint32_t mask = word_in(k, at + 2);
     const std::uint32_t mode = (op >> 3) & 7, reg = op & 7;
     if (!(op & 0x0400) && mode == 4 && (mask >> (7 - reg) & 1))
         shape.difference = "MOVEM -(An) with An in the list stores An less one transfer size, as a 68020 does";
     shape.leading_bytes = 2;
-    shape.eas[shape.count++] = ea_of(op, 1);
     return shape;
 }
 
