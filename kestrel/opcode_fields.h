@@ -13,6 +13,12 @@ constexpr std::uint32_t bits_5_3(std::uint32_t lo) { return (lo >> 3) & 7; }
 constexpr std::uint32_t bits_5_0(std::uint32_t lo) { return lo & 0x3F; }
 constexpr std::uint32_t bits_2_0(std::uint32_t lo) { return lo & 7; }
 
+// EXG's three register pairings (Dx,Dy; Ax,Ay; Dx,Ay) by bits 7-3, in the high bytes that have bit 8 set.
+constexpr bool is_exg_pairing(std::uint32_t lo) {
+    const std::uint32_t bits_7_3 = lo >> 3;
+    return bits_7_3 == 0x08 || bits_7_3 == 0x09 || bits_7_3 == 0x11;
+}
+
 // Effective-address bytes with which fetch_immediate reads the word or the long at the PC and steps past it.
 inline constexpr std::uint32_t word_at_pc = 1 << 6;
 inline constexpr std::uint32_t long_at_pc = 2 << 6;

@@ -46,10 +46,9 @@ void kestrel::op_group_8(std::uint32_t hi, std::uint32_t lo, std::int64_t& budge
 // 0xC0-0xCF: MULU and MULS when bits 7-6 are 11, EXG on its three register pairings, else AND
 // (ABCD faults as reserved).
 void kestrel::op_group_c(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
-    const std::uint32_t bits_7_3 = lo >> 3;
     if (bits_7_6(lo) == 3)
         multiply_word(hi, lo, budget);
-    else if (bit_8(hi) && (bits_7_3 == 0x08 || bits_7_3 == 0x09 || bits_7_3 == 0x11))
+    else if (bit_8(hi) && is_exg_pairing(lo))
         exg(hi, lo, budget);
     else
         and_op(hi, lo, budget);

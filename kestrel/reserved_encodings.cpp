@@ -22,9 +22,6 @@ bool is_reserved_encoding(std::uint32_t hi, std::uint32_t lo) {
     if (hi >= 0x01 && hi <= 0x0F && (hi & 1)) return mode == 1;  // MOVEP: would change An
     if (hi >= 0x41 && hi <= 0x4F && (hi & 1)) return size != 3;  // CHK: would load An (or sign-extend Dn)
     if ((hi & 0xF1) == 0x81) return size != 3 && mode <= 1;    // SBCD, PACK, UNPK: would OR into Dy or Ay
-    if ((hi & 0xF1) == 0xC1) {                                  // ABCD and spare forms beside EXG
-        const std::uint32_t bits_7_3 = lo >> 3;
-        return size != 3 && mode <= 1 && bits_7_3 != 0x08 && bits_7_3 != 0x09 && bits_7_3 != 0x11;
-    }
+    if ((hi & 0xF1) == 0xC1) return size != 3 && mode <= 1 && !is_exg_pairing(lo);  // ABCD, spare forms beside EXG
     return false;
 }
