@@ -296,8 +296,10 @@ TEST(FaceLinks, EmptyOrAbsentArraysLinkNothing)
     voxel_face one{};
     build_face_links(&one, 0);
     EXPECT_EQ(find_face(0, 0, 0, 0, 0), nullptr);
+    one.u = 77;
     init_face_grid(&one, -1, 3); // no records: nothing written
     init_face_grid(&one, 3, 0);
+    EXPECT_EQ(one.u, 77);
 }
 
 // ---- Shape builders ----
@@ -393,7 +395,9 @@ TEST(ShapeBuilders, SphereRadiusSquaresWithoutOverflow)
         EXPECT_EQ(shape.radius_sq, r.square) << r.radius;
         EXPECT_EQ(shape.type, 1);
         EXPECT_EQ(shape.invert, 1);
-        EXPECT_EQ(shape.centre_x + shape.centre_y + shape.centre_z, 2);
+        EXPECT_EQ(shape.centre_x, 1);
+        EXPECT_EQ(shape.centre_y, -2);
+        EXPECT_EQ(shape.centre_z, 3);
     }
     face_set ball;
     init_sphere_shape(ball.shape.get(), 0, 0, 0, 1, 0);

@@ -275,8 +275,12 @@ TEST(SurfaceWalker, OddFieldsNeitherCrashNorStall)
     walker_matrix(&w);
     EXPECT_TRUE(covers(w.matrix, face_cell(*w.next)));
 
+    w.steps = 1;
+    walker_matrix(&w);
+    const fx_matrix at_one_step = w.matrix;
     w.steps = 0; // a poked step count is taken as 1, never divided by
     walker_matrix(&w);
+    EXPECT_TRUE(std::equal(std::begin(w.matrix.m), std::end(w.matrix.m), std::begin(at_one_step.m)));
     w.speed = 5; // read at the start of the next move only
     walker_step(&w);
     EXPECT_EQ(w.steps, 5);

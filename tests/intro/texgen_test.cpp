@@ -105,10 +105,10 @@ TEST_F(Texgen, SineStaysBetween1And255)
     for (int i = 0; i < 20; ++i) {
         const auto b = [&] { return static_cast<std::uint8_t>(random()); };
         run({6, 0xF0, b(), b(), b(), b()});
-        const auto [low, high] = std::minmax_element(slot(0), slot(0) + texgen_texels);
-        EXPECT_GE(*low, 0x01010101u);
-        EXPECT_LE(*high, 0xFFFFFFFFu);
-        EXPECT_EQ(*low % 0x01010101u, 0u);
+        // Every texel a grey v x 0x01010101: a v of 256 or more would spill into the next byte and show.
+        const auto grey = [](std::uint32_t t) { return t % 0x01010101u == 0; };
+        EXPECT_TRUE(std::all_of(slot(0), slot(0) + texgen_texels, grey));
+        EXPECT_GE(*std::min_element(slot(0), slot(0) + texgen_texels), 0x01010101u);
     }
 }
 
