@@ -86,11 +86,11 @@ void draw_frame(int frame)
     eye_at(frame, eye);
     object_view_matrix(&sphere_mesh, eye, 0, 0, 0);
     emit_object(&sphere_mesh, 0);
+    fx_matrix camera;
+    mat_look_at(&camera, eye, 0, 0, 0);
     for (const face_walker& w : walkers) {
-        fx_matrix view;
-        mat_look_at(&view, eye, 0, 0, 0);
-        mat_mul(&view, &w.matrix);
-        mat_copy(&cube_mesh.matrix, &view);
+        mat_copy(&cube_mesh.matrix, &camera);
+        mat_mul(&cube_mesh.matrix, &w.matrix);
         cube_mesh.material = w.colour;
         emit_object(&cube_mesh, 0);
     }
