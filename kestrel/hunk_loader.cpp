@@ -38,15 +38,10 @@ public:
         return true;
     }
 
-    // Passes over count longs; false when they run past the end of the file.
+    // Passes over count longs; false when they run past the end of the file. The bytes passed over are
+    // no more than the file's size, which ftell measured as a long, so one seek takes them.
     bool skip(std::uint64_t count) {
-        if (count > longs_left()) return false;
-        // Stepped in pieces that a long offset holds on every host.
-        for (std::uint64_t left = count; left > 0;) {
-            const std::uint64_t step = left < 0x10000000 ? left : 0x10000000;
-            if (std::fseek(file, static_cast<long>(step * 4), SEEK_CUR) != 0) return false;
-            left -= step;
-        }
+        if (count > longs_left() || std::fseek(file, static_cast<long>(count * 4), SEEK_CUR) != 0) return false;
         bytes_left -= count * 4;
         return true;
     }
@@ -168,7 +163,7 @@ bool hunk_reader::read_relocations() {
         if (!in.read(target) || target >= hunk_count || count > in.longs_left()) return false;
         for (std::uint32_t i = 0; i < count; ++i) {
             std::uint32_t offset = 0;
-            if (!in.read(offset) || current.bytes < 4 || offset > current.bytes - 4) return false;
+            if (!in.read(offset) || std::uint64_t{offset} + 4 > current.bytes) return false;
             const std::uint32_t address = current.contents + offset;
             k.write_long(address, k.read_long(address) + segments[target].contents);
         }
