@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -122,7 +122,7 @@ TEST_F(HunkLoader, AcceptsSizeAttributesAndFlaggedBlockTypes) {
         write(c.file.bytes());
         const std::uint32_t r = machine.load_seg(file.c_str());
         ASSERT_NE(r, 0u);
-        // alloc_vec stores its request plus 16 sixteen bytes before the area: contents + link + 16.
+        // alloc_vec stores its request plus 16 in the long sixteen bytes before the area: contents + link + 16.
         EXPECT_EQ(machine.read_long(r * 4 - 16), c.contents_bytes + 4 + 16);
         if (c.contents_bytes) {
             EXPECT_EQ(machine.read_long(r * 4 + 4), c.first_long);
