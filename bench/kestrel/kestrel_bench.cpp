@@ -47,13 +47,14 @@ struct loaded_workload {
     }
 };
 
-// Guest instructions of one run: with no cycles per slice every slice runs exactly one instruction.
-std::uint64_t count_instructions(loaded_workload& w) {
+// Guest instructions of one run, counted on a machine of their own: with no cycles per slice every slice
+// runs exactly one instruction.
+std::uint64_t count_instructions(const char* hunk) {
+    loaded_workload w(hunk);
     w.machine.set_slice_cycles(0);
     w.start();
     std::uint64_t count = 0;
     while (w.machine.run_slice() != 0) ++count;
-    w.machine.set_slice_cycles(140000);
     return count + 1;  // the last slice, which returned 0, ran the final RTS
 }
 
@@ -73,9 +74,8 @@ void run(const char* name, const char* hunk, std::uint32_t expected) {
         std::printf("  %s did not load\n", hunk);
         return;
     }
-    const std::uint64_t instructions = count_instructions(w);
+    const std::uint64_t instructions = count_instructions(hunk);
     std::uint32_t value = 0;
-    if (!w.result(value)) return;
     std::vector<double> seconds;
     for (int i = 0; i < runs; ++i) {
         seconds.push_back(timed_run(w));
