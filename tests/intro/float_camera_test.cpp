@@ -137,10 +137,10 @@ TEST(FloatCamera, ConversionSaturatesAndTurnsNaNIntoZero)
 TEST(FloatCamera, AgreesWithTheFixedPointCameraAllRound)
 {
     // Eyes on a sphere of radius 2^22 around the origin, every 15 degrees of azimuth and elevation (at the
-    // poles both cameras give rows 0 and 1 of zero). Both cameras build the same rows: right = forward x +z, up = right x forward, and the unit
-    // vector from the target to the eye. Their translations differ in sign on row 0 (the float camera
-    // negates right . eye, the fixed one does not), but with the target at the origin the eye lies along
-    // the viewing axis, at right angles to row 0, so that translation is 0 in both.
+    // poles both cameras give rows 0 and 1 of zero). Both cameras build the same rows: right = forward x +z,
+    // up = right x forward, and the unit vector from the target to the eye. Their translations differ in sign
+    // on row 0 (the float camera negates right . eye, the fixed one does not), but with the target at the
+    // origin the eye lies along the viewing axis, at right angles to row 0, so that translation is 0 in both.
     // The fixed-point camera measures the distance in steps of 256 units, 16384 of them here: its unit
     // vectors are good to about 1 part in 16384 (the worst seen is 806 in 8.24, 197 units of translation).
     // The tolerance allows twice that.
