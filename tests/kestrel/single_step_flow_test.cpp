@@ -28,13 +28,7 @@ operand_shape from_usp_shape(kestrel&, std::uint32_t, std::uint32_t) {
     return shape;
 }
 
-// One operand of the given size code: a byte for Scc and TAS, an address (long) for JMP and JSR.
-template <std::uint32_t size>
-operand_shape one_operand_shape(kestrel&, std::uint32_t, std::uint32_t op) {
-    operand_shape shape;
-    shape.eas[shape.count++] = ea_of(op, size);
-    return shape;
-}
+// One operand: a byte for Scc and TAS, an address (long) for JMP and JSR.
 constexpr shape_rule byte_shape = one_operand_shape<0>;
 constexpr shape_rule jump_shape = one_operand_shape<2>;
 
@@ -48,9 +42,8 @@ operand_shape rtr_shape(kestrel& k, std::uint32_t, std::uint32_t) {
 // BTST BCHG BCLR BSET: the immediate form's bit number word comes first; the operand is a long in a data
 // register and a byte anywhere else.
 operand_shape bit_shape(kestrel&, std::uint32_t, std::uint32_t op) {
-    operand_shape shape;
+    operand_shape shape = one_operand(op, ((op >> 3) & 7) == 0 ? 2 : 0);
     if ((op >> 8) == 0x08) shape.leading_bytes = 2;
-    shape.eas[shape.count++] = ea_of(op, ((op >> 3) & 7) == 0 ? 2 : 0);
     return shape;
 }
 

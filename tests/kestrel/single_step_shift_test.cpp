@@ -5,17 +5,11 @@ namespace {
 
 // Register shifts have no effective address; memory shifts (bits 7-6 = 11) shift the word at one.
 operand_shape shift_shape(kestrel&, std::uint32_t, std::uint32_t op) {
-    operand_shape shape;
-    if (size_field(op) == 3) shape.eas[shape.count++] = ea_of(op, 1);
-    return shape;
+    return size_field(op) == 3 ? one_operand(op, 1) : operand_shape{};
 }
 
 // MULU MULS DIVU DIVS: one word source.
-operand_shape word_source_shape(kestrel&, std::uint32_t, std::uint32_t op) {
-    operand_shape shape;
-    shape.eas[shape.count++] = ea_of(op, 1);
-    return shape;
-}
+constexpr shape_rule word_source_shape = one_operand_shape<1>;
 
 const single_step_group shift_groups[] = {
     {"ASL.b", 300, shift_shape},  {"ASL.w", 260, shift_shape},  {"ASL.l", 300, shift_shape},
