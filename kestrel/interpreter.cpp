@@ -97,8 +97,8 @@ int kestrel::run_slice() {
     const std::int64_t instruction_cap = std::max<std::int64_t>(1, cycles_per_slice);
     for (std::int64_t executed = 1;; ++executed) {
         const std::uint32_t at = pc & address_mask;
-        // A return to address 0 or a fault ends the run and sets fast_limit to 0, so that the end is noticed
-        // here, off the fast path; the budget is not stored.
+        // A return to address 0 or a fault ends the run (end_run sets fast_limit to 0), so that the end is
+        // noticed here, off the fast path; the budget is not stored.
         if (at >= fast_limit && stopped) return 0;
         instruction_pc = pc;
         pc += 2;

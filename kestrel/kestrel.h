@@ -120,6 +120,11 @@ private:
     // Checked memory: every byte the guest or the allocator touches goes through these.
     bool in_memory(std::uint32_t address, std::uint32_t length) const;
     [[gnu::cold]] void raise_fault(fault_kind kind, std::uint32_t address);
+    // Ends the run: the slice loop notices at its next fetch, which fast_limit 0 sends off the fast path.
+    void end_run() {
+        stopped = true;
+        fast_limit = 0;
+    }
     void refuse_host_access(std::uint32_t address);
     // The checked paths, taken only outside the fast limit (so rarely that they are kept out of line).
     [[gnu::cold]] std::uint32_t load(std::uint32_t address, std::uint32_t length);  // big-endian, length 1, 2 or 4

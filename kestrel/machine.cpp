@@ -25,8 +25,7 @@ bool kestrel::in_memory(std::uint32_t address, std::uint32_t length) const {
 
 void kestrel::raise_fault(fault_kind kind, std::uint32_t address) {
     if (fault_state.kind == fault_kind::none) fault_state = {kind, instruction_pc, address};
-    stopped = true;
-    fast_limit = 0;  // the rest of the instruction reads 0 and writes nothing, through the checked path
+    end_run();  // the rest of the instruction goes through the checked path, which reads 0 and writes nothing
 }
 
 // A host accessor's fault names the PC the machine had when the host called it.
