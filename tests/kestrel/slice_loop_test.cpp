@@ -196,6 +196,29 @@ TEST(SliceLoop, GuestAccessesOutsideTheMemoryFault) {
     }
 }
 
+// The last three bytes lie past the fast limit: their accesses and fetches take the checked path, and succeed.
+TEST(SliceLoop, GuestAccessesReachTheLastBytes) {
+    kestrel k(1);
+    k.write_long(one_mb - 4, 0x11223344);
+    k.set_areg(0, one_mb - 4);
+    k.set_areg(1, one_mb - 2);
+    k.set_areg(2, one_mb - 1);
+    k.set_dreg(2, 0xAB);
+    start_program(k, {0x2010, 0x3211, 0x1482, rts});  // MOVE.L (A0),D0 ; MOVE.W (A1),D1 ; MOVE.B D2,(A2)
+    run_to_end(k);
+    EXPECT_EQ(k.fault().kind, fault_kind::none);
+    EXPECT_EQ(k.dreg_value(0), 0x11223344u);
+    EXPECT_EQ(k.dreg_value(1), 0x3344u);
+    EXPECT_EQ(k.read_long(one_mb - 4), 0x112233ABu);
+
+    put_words(k, one_mb - 2, {rts});
+    k.set_areg(7, stack_top);
+    k.start_call(one_mb - 2);
+    EXPECT_EQ(k.run_slice(), 0);
+    EXPECT_EQ(k.fault().kind, fault_kind::none);
+    EXPECT_EQ(k.areg_value(7), stack_top);
+}
+
 TEST(SliceLoop, FetchOutsideTheMemoryFaults) {
     kestrel k(1);
     k.set_areg(7, stack_top);
