@@ -125,10 +125,11 @@ TEST(BitFields, AFieldPastTheMemoryFaultsInsteadOfReadingOn) {
 }
 
 TEST(BitFields, CostFourPlusTheAddress) {
-    kestrel k(1);
-    k.set_areg(0, data_at);
-    EXPECT_EQ(run_instruction(k, {bfextu | 0x28, ext(1, 0, 8), 0x0010}), 12);  // d16(A0)
-    EXPECT_EQ(run_instruction(k, {bfins | 0x39, ext(1, 0, 8), 0x0000, 0x8000}), 16);  // abs.L
+    const cost_row rows[] = {
+        {"BFEXTU 16(A0){0:8},D1", {bfextu | 0x28, ext(1, 0, 8), 0x0010}, 12},
+        {"BFINS D1,(0x8000).L{0:8}", {bfins | 0x39, ext(1, 0, 8), 0x0000, 0x8000}, 16},
+    };
+    expect_costs(rows);
 }
 
 } // namespace

@@ -585,12 +585,7 @@ TEST(FloatingPoint, RefusedReadsLeaveTheRegisters) {
 }
 
 TEST(FloatingPoint, CyclesAreFourPlusTheOperandAddress) {
-    struct row {
-        const char* what;
-        words code;
-        std::int32_t cycles;
-    };
-    const row rows[] = {
+    const cost_row rows[] = {
         {"fadd.x %fp1,%fp2", {0xF200, 0x0522}, 4},
         {"fmove.d (%a0)+,%fp1", {0xF218, 0x5480}, 8},
         {"fmove.d 8(%a0),%fp1", {0xF228, 0x5480, 0x0008}, 12},
@@ -604,14 +599,7 @@ TEST(FloatingPoint, CyclesAreFourPlusTheOperandAddress) {
         {"fseq 16(%a0)", {0xF268, 0x0001, 0x0010}, 4},
         {"fmovecr #0,%fp1", {0xF200, 0x5C80}, 4},
     };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.what);
-        kestrel k(1);
-        k.set_areg(0, data_at);
-        load(k, r.code);
-        step(k);
-        EXPECT_EQ(-k.slice_budget(), r.cycles);
-    }
+    expect_costs(rows);
 }
 
 TEST(FloatingPoint, GuestRoutineSumsSquaresAndRestoresTheRegistersItSaved) {
