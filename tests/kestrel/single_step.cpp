@@ -67,6 +67,7 @@ std::uint32_t active_stack(const json& state) {
 } // namespace
 
 std::uint32_t word_in(kestrel& k, std::uint32_t address) { return word_at(k, address & bus_mask); }
+std::uint32_t long_in(kestrel& k, std::uint32_t address) { return k.read_long(address & bus_mask); }
 
 std::string single_step_name(const testing::TestParamInfo<single_step_group>& info) {
     std::string name = info.param.name;

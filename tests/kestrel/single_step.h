@@ -37,8 +37,9 @@ struct single_step_group {
 // gtest prints a group by its file name.
 inline void PrintTo(const single_step_group& group, std::ostream* out) { *out << group.name; }
 
-// The word at a 68000 bus address (24 bits) of the machine the harness runs.
+// The word and the long at a 68000 bus address (24 bits) of the machine the harness runs.
 std::uint32_t word_in(kestrel& k, std::uint32_t address);
+std::uint32_t long_in(kestrel& k, std::uint32_t address);
 
 // The size code of the usual size field in opcode bits 7-6 (0 byte, 1 word, 2 long).
 constexpr std::uint32_t size_field(std::uint32_t opcode) { return (opcode >> 6) & 3; }

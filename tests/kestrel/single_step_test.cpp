@@ -30,7 +30,7 @@ operand_shape movem_shape(kestrel& k, std::uint32_t at, std::uint32_t op) {
 // Register-only forms and RTS: no extension words to check.
 operand_shape no_operand_shape(kestrel& k, std::uint32_t, std::uint32_t op) {
     operand_shape shape;
-    if (op == 0x4E75 && k.read_long(k.areg_value(7) & 0xFFFFFF) == 0) shape.difference = "a return to address 0 ends the run";
+    if (op == 0x4E75 && long_in(k, k.areg_value(7)) == 0) shape.difference = "a return to address 0 ends the run";
     return shape;
 }
 
