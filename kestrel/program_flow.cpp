@@ -64,12 +64,10 @@ void kestrel::return_group(std::uint32_t lo, std::int64_t& budget) {
 // Continues at a popped return address; the address 0 that start_call pushed ends the run.
 void kestrel::return_to(std::uint32_t target) {
     if (stopped) return;  // the pop faulted
-    if (target == 0) {
-        stopped = true;
-        fast_limit = 0;  // the slice loop notices the end at its next fetch
-        return;
-    }
-    pc = target;
+    if (target == 0)
+        end_run();
+    else
+        pc = target;
 }
 
 void kestrel::link(std::uint32_t reg) {
