@@ -5,11 +5,6 @@
 
 namespace {
 
-// A return address of 0 on the stack, which ends the run here instead of continuing at address 0.
-bool returns_to_zero(kestrel& k, std::uint32_t offset) {
-    return k.read_long((k.areg_value(7) + offset) & 0xFFFFFF) == 0;
-}
-
 // BRA, BSR and Bcc: no effective address; a 68000 reads a displacement byte of 0xFF as -1, this machine
 // as the 68020's announcement of a 32-bit displacement.
 operand_shape branch_shape(kestrel&, std::uint32_t, std::uint32_t op) {
@@ -32,10 +27,11 @@ operand_shape from_usp_shape(kestrel&, std::uint32_t, std::uint32_t) {
 constexpr shape_rule byte_shape = one_operand_shape<0>;
 constexpr shape_rule jump_shape = one_operand_shape<2>;
 
-// RTR pops a word of condition codes before the return address.
+// RTR pops a word of condition codes before the return address; a return address of 0 ends the run here
+// instead of continuing at address 0.
 operand_shape rtr_shape(kestrel& k, std::uint32_t, std::uint32_t) {
     operand_shape shape;
-    if (returns_to_zero(k, 2)) shape.difference = "a return to address 0 ends the run";
+    if (long_in(k, k.areg_value(7) + 2) == 0) shape.difference = "a return to address 0 ends the run";
     return shape;
 }
 
