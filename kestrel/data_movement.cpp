@@ -3,16 +3,6 @@
 #include "opcode_fields.h"
 #include "operand_tables.h"
 
-namespace {
-
-// True when the mode and register name memory (not Dn, An, an immediate or no operand).
-constexpr bool names_memory(std::uint32_t lo) {
-    const std::uint32_t mode = bits_5_3(lo);
-    return mode >= 2 && !(mode == 7 && bits_2_0(lo) >= 4);
-}
-
-} // namespace
-
 // One instance per size code, which opcode bits 13-12 select (01 byte, 11 word, 10 long).
 template <std::uint32_t size>
 void kestrel::op_move(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {

@@ -15,18 +15,6 @@ constexpr std::uint32_t format_length(std::uint32_t format) { return format == 7
 // One register's slot in a register list: its double in the first 8 of 12 bytes.
 constexpr std::uint32_t slot_bytes = 12;
 
-// Modes a value can be read from: every memory mode, PC-relative included.
-constexpr bool readable_memory(std::uint32_t lo) {
-    const std::uint32_t mode = bits_5_3(lo);
-    return mode >= 2 && !(mode == 7 && bits_2_0(lo) >= 4);
-}
-
-// Modes a value can be stored to: memory that is neither PC-relative nor an immediate.
-constexpr bool alterable_memory(std::uint32_t lo) {
-    const std::uint32_t mode = bits_5_3(lo);
-    return mode >= 2 && !(mode == 7 && bits_2_0(lo) >= 2);
-}
-
 // v truncated toward zero and saturated to a signed integer of the given width (8, 16 or 32 bits),
 // returned as its 32-bit pattern; a NaN gives the most negative long, and 0 for words and bytes. The
 // range is checked before converting.
@@ -98,7 +86,7 @@ double kestrel::fp_source(std::uint32_t format, std::uint32_t register_value) {
 // Opclass 3: a register's value v stored in a format, to memory or to a data register. An address
 // register, an immediate, a PC-relative operand or no operand at all is no place to store to.
 void kestrel::fp_move_out(std::uint32_t lo, std::uint32_t format, double v, std::int64_t& budget) {
-    if (bits_5_3(lo) != 0 && !alterable_memory(lo)) {
+    if (!names_data_alterable(lo)) {
         raise_fault(fault_kind::reserved_encoding, 0);
         return;
     }
@@ -132,7 +120,7 @@ void kestrel::fp_move_out(std::uint32_t lo, std::uint32_t format, double v, std:
 // list stored with -(An) loads back with (An)+. The operand must be memory.
 void kestrel::fp_move_multiple(std::uint32_t lo, std::uint32_t list, bool to_memory, std::int64_t& budget) {
     const std::uint32_t mode = bits_5_3(lo), reg = bits_2_0(lo);
-    if (!(to_memory ? alterable_memory(lo) : readable_memory(lo))) {
+    if (!(to_memory ? names_alterable_memory(lo) : names_memory(lo))) {
         raise_fault(fault_kind::reserved_encoding, 0);
         return;
     }

@@ -11,12 +11,6 @@ constexpr bool is_control_mode(std::uint32_t lo) {
     return mode == 2 || mode == 5 || mode == 6 || (mode == 7 && reg <= 3);
 }
 
-// Data alterable modes: Dn and every memory mode a program can write (not PC-relative, not immediate).
-constexpr bool is_data_alterable_mode(std::uint32_t lo) {
-    const std::uint32_t mode = bits_5_3(lo), reg = bits_2_0(lo);
-    return mode != 1 && (mode != 7 || reg <= 1);
-}
-
 } // namespace
 
 // LINK and UNLK are done as the 68000 does them, at no cost like the rest of 0x4E00-0x4E6F: running
@@ -100,7 +94,7 @@ void kestrel::jump(std::uint32_t lo, std::int64_t& budget) {
 // TAS tests the byte (N and Z; V and C cleared, X kept) and sets its bit 7, as the processor does.
 // Operands it cannot write back (An, PC-relative, immediate, none) fault as reserved.
 void kestrel::tas(std::uint32_t lo, std::int64_t& budget) {
-    if (!is_data_alterable_mode(lo)) {
+    if (!names_data_alterable(lo)) {
         raise_fault(fault_kind::reserved_encoding, 0);
         return;
     }
