@@ -57,18 +57,24 @@ std::uint32_t kestrel::alloc_mem(std::uint32_t size, std::uint32_t flags) {
     return 0;
 }
 
-void kestrel::free_mem(std::uint32_t address, std::uint32_t size) {
-    if (!mem || address < block_list + header_bytes) return;
-    const std::uint32_t target = address - header_bytes;
-    // Only the data address of an allocated block in the list is freed: a foreign or stale
-    // address, a second free, or a walk that meets a corrupted header changes nothing.
+std::uint32_t kestrel::allocated_header(std::uint32_t data) const {
+    if (!mem || data < block_list + header_bytes) return 0;
+    const std::uint32_t target = data - header_bytes;
     std::uint32_t block = block_list;
     std::uint32_t prev = 0;
     while (block != 0 && block < target && header_is_sound(block, prev)) {
         prev = block;
         block = peek_long(block + next_field);
     }
-    if (block != target || !header_is_sound(block, prev) || peek_long(block + used_field) != 1) return;
+    if (block != target || !header_is_sound(block, prev) || peek_long(block + used_field) != 1) return 0;
+    return block;
+}
+
+void kestrel::free_mem(std::uint32_t address, std::uint32_t size) {
+    // Only the data address of an allocated block in the list is freed: a foreign or stale
+    // address, a second free, or a walk that meets a corrupted header changes nothing.
+    const std::uint32_t block = allocated_header(address);
+    if (block == 0) return;
     poke_long(block + used_field, 0);
     // A size that does not match the header leaves the block free but unmerged.
     if (peek_long(block + size_field) != std::uint64_t{round_16(size)} + header_bytes) return;
@@ -103,6 +109,10 @@ std::uint32_t kestrel::alloc_vec(std::uint32_t size, std::uint32_t flags) {
     if (data == 0) return 0;
     poke_long(data, size + header_bytes);
     return data + header_bytes;
+}
+
+bool kestrel::is_allocated_vector(std::uint32_t address) const {
+    return address >= header_bytes && allocated_header(address - header_bytes) != 0;
 }
 
 void kestrel::free_vec(std::uint32_t address) {

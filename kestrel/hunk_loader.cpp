@@ -204,15 +204,3 @@ int kestrel::unload_seg(std::uint32_t bptr) {
     }
     return freed;
 }
-
-bool kestrel::is_allocated_vector(std::uint32_t address) const {
-    // alloc_vec hands out a block's data address plus 16, and the data starts 16 bytes past the header.
-    constexpr std::uint32_t area_offset = 32;
-    constexpr std::uint32_t used_field = 12;  // header long: 1 allocated, 0 free
-    for (std::uint32_t block = block_list, prev = 0; block != 0 && block + area_offset <= address &&
-                                                     header_is_sound(block, prev);
-         prev = block, block = peek_long(block)) {
-        if (block + area_offset == address) return peek_long(block + used_field) == 1;
-    }
-    return false;
-}

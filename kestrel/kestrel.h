@@ -182,6 +182,11 @@ private:
     void poke_long(std::uint32_t address, std::uint32_t value);
     bool header_is_sound(std::uint32_t header, std::uint32_t expected_prev) const;
     void merge_free_blocks();
+    // The header of the allocated block whose data starts at the address, found by a walk over sound headers;
+    // 0 when there is none.
+    std::uint32_t allocated_header(std::uint32_t data) const;
+    // True when the address is the caller's area of an allocated alloc_vec block.
+    bool is_allocated_vector(std::uint32_t address) const;
 
     // Operand layer.
     std::uint32_t decode_ea(std::uint32_t ea_byte, std::uint32_t size);
@@ -389,8 +394,6 @@ private:
     void fp_store_double(std::uint32_t address, double value);
     void fp_postinc(std::uint32_t format);
 
-    // Hunk loader (hunk_loader.cpp): true when the address is the caller's area of an allocated vector block.
-    bool is_allocated_vector(std::uint32_t address) const;
 
     // Register file. D0-D7 then A0-A7 form one array, so index fields address both kinds directly.
     std::uint32_t pc = 0;            // VM address of the next opcode word
