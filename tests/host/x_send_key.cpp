@@ -63,13 +63,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: x_send_key NAME wait|space|return|escape ...\n");
         return 1;
     }
-    Display* display = XOpenDisplay(nullptr);
+    // A busy X server can refuse a connection for a moment: keep trying until the deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    Display* display = nullptr;
+    while ((display = XOpenDisplay(nullptr)) == nullptr && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (display == nullptr) {
         std::fprintf(stderr, "x_send_key: no display\n");
         return 1;
     }
     Window window = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while ((window = find_window(display, DefaultRootWindow(display), argv[1])) == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (window == 0) {

@@ -134,19 +134,19 @@ TEST(XWindow, ShowsTheFrameDoubledThroughThePaletteAndSrgb)
     ASSERT_GT(program, 0);
     const auto keys = [&](std::vector<std::string> which) {
         which.insert(which.begin(), {send_key.string(), "AMIGA"});
-        return run_child({which, folder, environment, {}}, 60);
+        return run_child({which, folder, environment, folder / "keys.txt"}, 60);
     };
     ASSERT_EQ(keys({"wait"}), 0) << "no window titled AMIGA appeared";
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_EQ(keys({"space"}), 0);  // the picture stands still from here on
+    EXPECT_EQ(keys({"space"}), 0) << file_text(folder / "keys.txt");  // the picture stands still from here on
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(keys({"return"}), 0);  // screenshot of the frame on show
+    EXPECT_EQ(keys({"return"}), 0) << file_text(folder / "keys.txt");  // screenshot of the frame on show
     for (int i = 0; i < 100 && !std::filesystem::exists(folder / "sshot00000.png"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const int captured = run_child({{xwd.string(), "-name", "AMIGA", "-silent", "-out", (folder / "window.xwd").string()},
                                     folder, environment, {}}, 60);
-    EXPECT_EQ(keys({"escape"}), 0);
+    EXPECT_EQ(keys({"escape"}), 0) << file_text(folder / "keys.txt");
     EXPECT_EQ(wait_child(program, 60), 0) << file_text(folder / "output.txt");
     ASSERT_EQ(captured, 0);
 
