@@ -32,9 +32,9 @@ void kestrel::op_branch(std::uint32_t, std::uint32_t lo, std::int64_t& budget) {
     }
 }
 
-constinit const std::array<kestrel::dispatch_entry, 16> kestrel::branch_entries =
+constinit const std::array<kestrel::opcode_handler, 16> kestrel::branch_entries =
     []<std::uint32_t... condition>(std::integer_sequence<std::uint32_t, condition...>) {
-        return std::array<dispatch_entry, 16>{&run_handler<&kestrel::op_branch<condition>>...};
+        return std::array<opcode_handler, 16>{&run_handler<&kestrel::op_branch<condition>>...};
     }(std::make_integer_sequence<std::uint32_t, 16>{});
 
 // DBcc Dn: falls through when the condition holds; otherwise counts the low word of Dn down and

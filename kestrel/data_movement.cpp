@@ -24,7 +24,7 @@ void kestrel::op_move(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) 
     set_move_flags(value);
 }
 
-constinit const std::array<kestrel::dispatch_entry, 3> kestrel::move_entries = {
+constinit const std::array<kestrel::opcode_handler, 3> kestrel::move_entries = {
     &run_handler<&kestrel::op_move<0>>, &run_handler<&kestrel::op_move<1>>, &run_handler<&kestrel::op_move<2>>};
 
 void kestrel::op_moveq(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {

@@ -1,4 +1,4 @@
-// interpreter.cpp -- the slice loop: fetch, dispatch on the opcode's high byte, end-of-instruction step.
+// interpreter.cpp -- the slice loop and its dispatch table of one entry per opcode word.
 #include "kestrel.h"
 #include "reserved_encodings.h"
 
@@ -12,43 +12,21 @@ std::int32_t clamp_to_int32(std::int64_t value) {
                                                               std::numeric_limits<std::int32_t>::max()));
 }
 
-// One bit per opcode, set for the reserved encodings, so the check is a table read.
-class opcode_set {
-public:
-    bool operator[](std::uint32_t opcode) const { return words[opcode >> 6] >> (opcode & 63) & 1; }
-    void insert(std::uint32_t opcode) { words[opcode >> 6] |= std::uint64_t{1} << (opcode & 63); }
-
-private:
-    std::array<std::uint64_t, 65536 / 64> words{};
-};
-
-const opcode_set reserved_opcodes = [] {
-    opcode_set set;
-    for (std::uint32_t opcode = 0; opcode < 65536; ++opcode)
-        if (is_reserved_encoding(opcode >> 8, opcode & 0xFF)) set.insert(opcode);
-    return set;
-}();
-
 } // namespace
 
-template <kestrel::handler h>
-void kestrel::run_unless_reserved(kestrel& k, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
-    if (reserved_opcodes[hi << 8 | lo])
-        k.raise_fault(fault_kind::reserved_encoding, 0);
-    else
-        (k.*h)(hi, lo, budget);
+void kestrel::refuse_reserved(kestrel& k, std::uint32_t, std::int64_t&) {
+    k.raise_fault(fault_kind::reserved_encoding, 0);
 }
 
-// One handler per high byte; where families share a high byte, the group handler routes among them. The
-// high bytes with reserved encodings check the whole opcode first.
-const std::array<kestrel::dispatch_entry, 256> kestrel::dispatch = [] {
-    std::array<dispatch_entry, 256> table{};
-    auto fill = [&table]<handler h>(std::uint32_t first, std::uint32_t last) {
-        for (std::uint32_t hi = first; hi <= last; ++hi) {
-            bool any_reserved = false;
-            for (std::uint32_t lo = 0; lo < 256; ++lo) any_reserved |= reserved_opcodes[hi << 8 | lo];
-            table[hi] = any_reserved ? &run_unless_reserved<h> : &run_handler<h>;
-        }
+// One entry per opcode word. Each family fills the high bytes it owns (where families share a high byte, a
+// group handler routes among them); the reserved encodings then replace whatever their high byte holds.
+const std::array<kestrel::opcode_handler, 65536> kestrel::dispatch = [] {
+    std::array<opcode_handler, 65536> table{};
+    auto fill_entry = [&table](opcode_handler entry, std::uint32_t first, std::uint32_t last) {
+        for (std::uint32_t opcode = first << 8; opcode < (last + 1) << 8; ++opcode) table[opcode] = entry;
+    };
+    auto fill = [&fill_entry]<handler h>(std::uint32_t first, std::uint32_t last) {
+        fill_entry(&run_handler<h>, first, last);
     };
     // 0x00-0x0F: the immediate group on the even bytes, the single-bit operations on 0x08 (immediate bit
     // number) and on the odd bytes (bit number in Dn). MOVEP, CMP2/CHK2, CAS and MOVES fault as reserved.
@@ -60,7 +38,7 @@ const std::array<kestrel::dispatch_entry, 256> kestrel::dispatch = [] {
     // MOVE and the branches have entries of their own (with no reserved encodings to check).
     for (std::uint32_t hi = 0x10; hi <= 0x3F; ++hi) {  // MOVE.B, MOVE.L and MOVEA.L, MOVE.W and MOVEA.W
         const std::uint32_t bits_13_12 = hi >> 4 & 3;
-        table[hi] = move_entries[bits_13_12 == 1 ? 0 : bits_13_12 == 3 ? 1 : 2];
+        fill_entry(move_entries[bits_13_12 == 1 ? 0 : bits_13_12 == 3 ? 1 : 2], hi, hi);
     }
     fill.operator()<&kestrel::op_lea>(0x40, 0x4F);   // LEA on the odd bytes; CHK faults as reserved
     for (std::uint32_t hi = 0x40; hi <= 0x46; hi += 2) fill.operator()<&kestrel::op_unary>(hi, hi);
@@ -71,7 +49,7 @@ const std::array<kestrel::dispatch_entry, 256> kestrel::dispatch = [] {
     fill.operator()<&kestrel::op_group_4e>(0x4E, 0x4E);
     fill.operator()<&kestrel::op_quick>(0x50, 0x5F);
     for (std::uint32_t condition = 0; condition < 16; ++condition)  // BRA, BSR, Bcc
-        table[0x60 + condition] = branch_entries[condition];
+        fill_entry(branch_entries[condition], 0x60 + condition, 0x60 + condition);
     fill.operator()<&kestrel::op_moveq>(0x70, 0x7F);
     fill.operator()<&kestrel::op_group_8>(0x80, 0x8F);
     fill.operator()<&kestrel::op_add>(0x90, 0x9F);  // SUB SUBA SUBX
@@ -81,6 +59,8 @@ const std::array<kestrel::dispatch_entry, 256> kestrel::dispatch = [] {
     fill.operator()<&kestrel::op_add>(0xD0, 0xDF);
     fill.operator()<&kestrel::op_shift>(0xE0, 0xEF);
     fill.operator()<&kestrel::op_line_f>(0xF0, 0xFF);
+    for (std::uint32_t opcode = 0; opcode < 65536; ++opcode)
+        if (is_reserved_encoding(opcode >> 8, opcode & 0xFF)) table[opcode] = &refuse_reserved;
     return table;
 }();
 
@@ -94,27 +74,27 @@ int kestrel::run_slice() {
     if (stopped) return 0;
     // Some instructions cost no cycles (a branch to itself, say), so a slice also ends after as many
     // instructions as it has cycles, which no program of ordinary instructions reaches first.
-    const std::int64_t instruction_cap = std::max<std::int64_t>(1, cycles_per_slice);
-    for (std::int64_t executed = 1;; ++executed) {
+    std::int64_t instructions_left = std::max<std::int64_t>(1, cycles_per_slice);
+    for (;;) {
         const std::uint32_t at = pc & address_mask;
-        // A return to address 0 or a fault ends the run (end_run sets fast_limit to 0), so that the end is
-        // noticed here, off the fast path; the budget is not stored.
-        if (at >= fast_limit && stopped) return 0;
+        std::uint32_t opcode;
+        if (at < fast_limit) [[likely]] {
+            opcode = big_endian_at(mem + at, 2);
+        } else {
+            // A return to address 0 or a fault ends the run (end_run sets fast_limit to 0), so that the end is
+            // noticed here, off the fast path; the budget is not stored.
+            if (stopped) return 0;
+            instruction_pc = pc;
+            opcode = load(at, 2);
+            if (stopped) {  // the fetch faulted, past its opcode word
+                pc += 2;
+                return 0;
+            }
+        }
         instruction_pc = pc;
         pc += 2;
-        std::uint32_t hi, lo;
-        if (at < fast_limit) [[likely]] {
-            hi = mem[at];  // two independent byte loads: the dispatch needs no byte swap first
-            lo = mem[at + 1];
-        } else {
-            const std::uint32_t opcode = load(at, 2);
-            if (stopped) return 0;  // the fetch faulted
-            hi = opcode >> 8;
-            lo = opcode & 0xFF;
-        }
-        dispatch[hi](*this, hi, lo, budget);
-        if (postinc_code != 0) apply_postinc();
-        if (budget <= 0 || executed >= instruction_cap) [[unlikely]] {
+        dispatch[opcode](*this, opcode, budget);
+        if (budget <= 0 || --instructions_left == 0) [[unlikely]] {
             if (stopped) return 0;
             // A spent budget is refilled (an overrun is carried); at the instruction cap it is not spent.
             cycles_left = clamp_to_int32(budget <= 0 ? budget + cycles_per_slice : budget);

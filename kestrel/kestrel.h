@@ -98,20 +98,21 @@ private:
 
     // One instruction family; hi and lo are the opcode's high and low bytes, budget the slice's cycles left.
     using handler = void (kestrel::*)(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-    // The dispatch table holds plain functions, each calling one handler (after the reserved-encoding check
-    // on the high bytes that have reserved encodings), so that a dispatch is a single indirect call.
-    using dispatch_entry = void (*)(kestrel& k, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-    static const std::array<dispatch_entry, 256> dispatch;
-    // Calls h. Instantiated in the handler's own file (the entries below), it contains the handler's body, so
-    // that a dispatch to the hottest high bytes is one call without a further jump.
+    // The dispatch table holds one plain function per opcode word, so that a dispatch is a single indirect
+    // call and the reserved encodings are entries of their own, checked by no handler.
+    using opcode_handler = void (*)(kestrel& k, std::uint32_t opcode, std::int64_t& budget);
+    static const std::array<opcode_handler, 65536> dispatch;
+    // Runs the family handler h on the opcode and makes the (An)+ step it left pending, so that the slice loop
+    // has no step to test. Instantiated in the handler's own file (the entries below), it contains the
+    // handler's body, so that a dispatch to the hottest families is one call without a further jump.
     template <handler h>
-    [[gnu::flatten]] static void run_handler(kestrel& k, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
-        (k.*h)(hi, lo, budget);
+    [[gnu::flatten]] static void run_handler(kestrel& k, std::uint32_t opcode, std::int64_t& budget) {
+        (k.*h)(opcode >> 8, opcode & 0xFF, budget);
+        if (k.postinc_code != 0) k.apply_postinc();
     }
-    static const std::array<dispatch_entry, 3> move_entries;     // MOVE by size code 0-2 (data_movement.cpp)
-    static const std::array<dispatch_entry, 16> branch_entries;  // 0x60-0x6F by condition (branches.cpp)
-    template <handler h>
-    static void run_unless_reserved(kestrel& k, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    static const std::array<opcode_handler, 3> move_entries;     // MOVE by size code 0-2 (data_movement.cpp)
+    static const std::array<opcode_handler, 16> branch_entries;  // 0x60-0x6F by condition (branches.cpp)
+    [[gnu::cold]] static void refuse_reserved(kestrel& k, std::uint32_t opcode, std::int64_t& budget);
 
     // Dn and An by register number (taken modulo 8), inside the one sixteen-register array.
     std::uint32_t& dreg(unsigned n) { return regs[n & 7]; }
