@@ -1,31 +1,42 @@
 // data_movement.cpp -- MOVE, MOVEA, MOVEQ, LEA, PEA, SWAP, EXT, EXTB, EXG and MOVEM.
-#include "kestrel.h"
-#include "opcode_fields.h"
-#include "operand_tables.h"
+#include "operand_forms.h"
 
-// One instance per size code, which opcode bits 13-12 select (01 byte, 11 word, 10 long).
-template <std::uint32_t size>
-void kestrel::op_move(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
-    const std::uint32_t dst_mode = bits_8_6(hi, lo);
-    const std::uint32_t dst_reg = bits_11_9(hi);
-    std::int64_t cost = (size == 2 ? 8 : 4) + ea_cycles[bits_5_0(lo)];  // charged once, at the end
-    const std::uint32_t value = read_source(size << 6 | bits_5_0(lo));
+// One instance per size code and form of each operand; MOVE to An is MOVEA.
+template <std::uint32_t size, std::uint32_t source_form, std::uint32_t destination_form>
+void kestrel::move(std::uint32_t opcode, std::int64_t& budget) {
+    const std::uint32_t destination_reg = bits_11_9(opcode >> 8);
+    operand<source_form, size> source(*this, opcode);
+    const std::uint32_t value = source.read();
     // The source's (An)+ step happens now, so a destination on the same register sees it.
-    if (postinc_code != 0) apply_postinc();
-    if (dst_mode == 1) {  // MOVEA: the whole sign-extended value, flags unchanged
-        areg(dst_reg) = value;
-        budget -= cost;
-        return;
+    source.finish();
+    if constexpr (destination_form == address_register) {  // MOVEA: the whole sign-extended value, flags unchanged
+        areg(destination_reg) = value;
+        budget -= (size == 2 ? 8 : 4) + source.cycles;
+    } else {
+        operand<destination_form, size> destination(*this, destination_reg);
+        budget -= (size == 2 ? 8 : 4) + source.cycles + destination.cycles;
+        destination.write(value);
+        set_move_flags(value);
+        destination.finish();
     }
-    const std::uint32_t dst = dst_mode << 3 | dst_reg;
-    decode_destination(size << 6 | dst);
-    budget -= cost + ea_cycles[dst];
-    write_operand(size, value);
-    set_move_flags(value);
 }
 
-constinit const std::array<kestrel::opcode_handler, 3> kestrel::move_entries = {
-    &run_handler<&kestrel::op_move<0>>, &run_handler<&kestrel::op_move<1>>, &run_handler<&kestrel::op_move<2>>};
+// Opcode bits 13-12 select the size (01 byte, 11 word, 10 long), bits 8-6 and 11-9 the destination's form.
+kestrel::opcode_handler kestrel::move_entry(std::uint32_t opcode) {
+    auto instances = [](auto size) {
+        return entries_by_form([](auto destination_form) {
+            return entries_by_form([](auto source_form) {
+                return &run_form<&kestrel::move<decltype(size)::value, source_form, decltype(destination_form)::value>>;
+            });
+        });
+    };
+    static constexpr std::array entries = {instances(std::integral_constant<std::uint32_t, 0>{}),
+                                           instances(std::integral_constant<std::uint32_t, 1>{}),
+                                           instances(std::integral_constant<std::uint32_t, 2>{})};
+    const std::uint32_t bits_13_12 = opcode >> 12 & 3;
+    const std::uint32_t destination = bits_8_6(opcode >> 8, opcode & 0xFF) << 3 | bits_11_9(opcode >> 8);
+    return entries[bits_13_12 == 1 ? 0 : bits_13_12 == 3 ? 1 : 2][ea_form_of(destination)][ea_form_of(opcode)];
+}
 
 void kestrel::op_moveq(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
     const std::uint32_t value = sign_extend_8(lo);  // bit 8 is not examined

@@ -18,49 +18,11 @@ void kestrel::refuse_reserved(kestrel& k, std::uint32_t, std::int64_t&) {
     k.raise_fault(fault_kind::reserved_encoding, 0);
 }
 
-// One entry per opcode word. Each family fills the high bytes it owns (where families share a high byte, a
-// group handler routes among them); the reserved encodings then replace whatever their high byte holds.
+// One entry per opcode word; the reserved encodings replace whatever entry their word would have.
 const std::array<kestrel::opcode_handler, 65536> kestrel::dispatch = [] {
     std::array<opcode_handler, 65536> table{};
-    auto fill_entry = [&table](opcode_handler entry, std::uint32_t first, std::uint32_t last) {
-        for (std::uint32_t opcode = first << 8; opcode < (last + 1) << 8; ++opcode) table[opcode] = entry;
-    };
-    auto fill = [&fill_entry]<handler h>(std::uint32_t first, std::uint32_t last) {
-        fill_entry(&run_handler<h>, first, last);
-    };
-    // 0x00-0x0F: the immediate group on the even bytes, the single-bit operations on 0x08 (immediate bit
-    // number) and on the odd bytes (bit number in Dn). MOVEP, CMP2/CHK2, CAS and MOVES fault as reserved.
-    for (std::uint32_t hi = 0x00; hi <= 0x0F; hi += 2) {
-        fill.operator()<&kestrel::immediate_group>(hi, hi);
-        fill.operator()<&kestrel::bit_register>(hi + 1, hi + 1);
-    }
-    fill.operator()<&kestrel::bit_immediate>(0x08, 0x08);
-    // MOVE and the branches have entries of their own (with no reserved encodings to check).
-    for (std::uint32_t hi = 0x10; hi <= 0x3F; ++hi) {  // MOVE.B, MOVE.L and MOVEA.L, MOVE.W and MOVEA.W
-        const std::uint32_t bits_13_12 = hi >> 4 & 3;
-        fill_entry(move_entries[bits_13_12 == 1 ? 0 : bits_13_12 == 3 ? 1 : 2], hi, hi);
-    }
-    fill.operator()<&kestrel::op_lea>(0x40, 0x4F);   // LEA on the odd bytes; CHK faults as reserved
-    for (std::uint32_t hi = 0x40; hi <= 0x46; hi += 2) fill.operator()<&kestrel::op_unary>(hi, hi);
-    fill.operator()<&kestrel::op_group_48>(0x48, 0x48);
-    fill.operator()<&kestrel::op_lea_extb>(0x49, 0x49);
-    fill.operator()<&kestrel::op_group_4a>(0x4A, 0x4A);
-    fill.operator()<&kestrel::op_group_4c>(0x4C, 0x4C);
-    fill.operator()<&kestrel::op_group_4e>(0x4E, 0x4E);
-    fill.operator()<&kestrel::op_quick>(0x50, 0x5F);
-    for (std::uint32_t condition = 0; condition < 16; ++condition)  // BRA, BSR, Bcc
-        fill_entry(branch_entries[condition], 0x60 + condition, 0x60 + condition);
-    fill.operator()<&kestrel::op_moveq>(0x70, 0x7F);
-    fill.operator()<&kestrel::op_group_8>(0x80, 0x8F);
-    fill.operator()<&kestrel::op_add>(0x90, 0x9F);  // SUB SUBA SUBX
-    fill.operator()<&kestrel::op_no_operation>(0xA0, 0xAF);  // line A
-    fill.operator()<&kestrel::op_cmp_eor>(0xB0, 0xBF);
-    fill.operator()<&kestrel::op_group_c>(0xC0, 0xCF);
-    fill.operator()<&kestrel::op_add>(0xD0, 0xDF);
-    fill.operator()<&kestrel::op_shift>(0xE0, 0xEF);
-    fill.operator()<&kestrel::op_line_f>(0xF0, 0xFF);
     for (std::uint32_t opcode = 0; opcode < 65536; ++opcode)
-        if (is_reserved_encoding(opcode >> 8, opcode & 0xFF)) table[opcode] = &refuse_reserved;
+        table[opcode] = is_reserved_encoding(opcode >> 8, opcode & 0xFF) ? &refuse_reserved : entry_for(opcode);
     return table;
 }();
 

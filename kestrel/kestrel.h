@@ -110,7 +110,16 @@ private:
         (k.*h)(opcode >> 8, opcode & 0xFF, budget);
         if (k.postinc_code != 0) k.apply_postinc();
     }
-    static const std::array<opcode_handler, 3> move_entries;     // MOVE by size code 0-2 (data_movement.cpp)
+    // The same for the handlers specialised on their operands' forms, which take the whole opcode word and
+    // make their (An)+ steps themselves.
+    template <void (kestrel::*h)(std::uint32_t opcode, std::int64_t& budget)>
+    [[gnu::flatten]] static void run_form(kestrel& k, std::uint32_t opcode, std::int64_t& budget) {
+        (k.*h)(opcode, budget);
+    }
+    // The entry that serves an opcode word (opcode_groups.cpp), before the reserved encodings replace theirs.
+    static opcode_handler entry_for(std::uint32_t opcode);
+    template <std::uint32_t form, std::uint32_t size>
+    class operand;  // an operand of a form known when compiling (operand_forms.h)
     static const std::array<opcode_handler, 16> branch_entries;  // 0x60-0x6F by condition (branches.cpp)
     [[gnu::cold]] static void refuse_reserved(kestrel& k, std::uint32_t opcode, std::int64_t& budget);
 
@@ -310,16 +319,15 @@ private:
     // Instruction families. Each entry takes the opcode's high and low byte and the slice's budget.
     void op_no_operation(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
 
-    // High bytes that several families share (opcode_groups.cpp): each routes to the family's entry.
-    void op_group_4a(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // TST, TAS, ILLEGAL
+    // High bytes that several families share, for the forms told apart only at run time (opcode_groups.cpp).
+    void op_group_4a(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // TAS, ILLEGAL
     void op_group_4c(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // MOVEM, MUL.L, DIV.L
-    void op_quick(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);     // ADDQ SUBQ Scc DBcc TRAPcc
-    void op_group_8(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);   // OR, DIVU, DIVS
-    void op_group_c(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);   // AND, MULU, MULS, EXG
+    void op_condition_group(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // Scc DBcc TRAPcc
 
     // Data movement (data_movement.cpp).
-    template <std::uint32_t size>
-    void op_move(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // size code 0-2
+    static opcode_handler move_entry(std::uint32_t opcode);  // MOVE and MOVEA, 0x1000-0x3FFF
+    template <std::uint32_t size, std::uint32_t source_form, std::uint32_t destination_form>
+    void move(std::uint32_t opcode, std::int64_t& budget);
     void op_moveq(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void op_lea(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void op_lea_extb(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
@@ -328,26 +336,36 @@ private:
     void pea(std::uint32_t lo, std::int64_t& budget);
     void exg(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
 
-    // Integer arithmetic and logic (arithmetic.cpp).
-    void immediate_group(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // ORI ANDI SUBI ADDI EORI CMPI
-    void op_unary(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // NEGX CLR NEG NOT, SR/CCR moves
-    void tst(std::uint32_t lo, std::int64_t& budget);
-    void addq_subq(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-    void or_op(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-    void and_op(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-    void op_cmp_eor(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // CMP CMPA CMPM EOR
-    void op_add(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);      // ADD ADDA ADDX, SUB SUBA SUBX
-    // Their shared steps. alu stores d op s at the size (size code 0-3) into the last decoded operand, but
-    // for compare, and sets the flags; extended_result is the same for ADDX, SUBX and NEGX.
+    // Integer arithmetic and logic (arithmetic.cpp), one instance per operation, size code and operand form.
     enum class alu_op : std::uint8_t { add, subtract, compare, logical_or, logical_and, logical_xor };
-    inline void alu(alu_op op, std::uint32_t d, std::uint32_t s, std::uint32_t size);
-    void extended_result(bool subtract, std::uint32_t d, std::uint32_t s, std::uint32_t size);
-    bool refuse_destination(std::uint32_t ea_byte);  // faults (true) on a destination that cannot be written
-    inline void register_form(alu_op op, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // <ea>,Dn Dn,<ea>
-    inline void immediate_form(alu_op op, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // #imm,<ea>
-    void address_arithmetic(alu_op op, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // ADDA SUBA CMPA
-    void add_sub_extended(bool subtract, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // ADDX SUBX
+    // The entries of an opcode word of each family: the instance of its size, form and direction.
+    static opcode_handler immediate_entry(alu_op op, std::uint32_t opcode);  // ORI ANDI SUBI ADDI EORI CMPI
+    static opcode_handler register_form_entry(alu_op op, std::uint32_t opcode);  // <ea>,Dn and Dn,<ea>
+    static opcode_handler address_arithmetic_entry(alu_op op, std::uint32_t opcode);  // ADDA SUBA CMPA
+    static opcode_handler quick_entry(std::uint32_t opcode);  // ADDQ SUBQ
+    static opcode_handler unary_entry(std::uint32_t opcode);  // NEGX CLR NEG NOT
+    static opcode_handler tst_entry(std::uint32_t opcode);
+    template <alu_op op, std::uint32_t size, std::uint32_t form>
+    void immediate_form(std::uint32_t opcode, std::int64_t& budget);
+    template <alu_op op, std::uint32_t size, std::uint32_t form, bool to_memory>
+    void register_form(std::uint32_t opcode, std::int64_t& budget);
+    template <alu_op op, bool long_source, std::uint32_t form>
+    void address_arithmetic(std::uint32_t opcode, std::int64_t& budget);
+    template <bool subtract, std::uint32_t size, std::uint32_t form>
+    void add_sub_quick(std::uint32_t opcode, std::int64_t& budget);
+    template <std::uint32_t high_byte, std::uint32_t size, std::uint32_t form>
+    void unary(std::uint32_t opcode, std::int64_t& budget);
+    template <std::uint32_t size, std::uint32_t form>
+    void tst(std::uint32_t opcode, std::int64_t& budget);
+    template <bool subtract>
+    void add_sub_extended(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // ADDX SUBX
     void cmpm(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    // Their shared steps: the flags of d op s at the size (size code 0-3), and the value to store (but for
+    // compare); extended_result is the same for ADDX, SUBX and NEGX.
+    template <alu_op op>
+    std::uint32_t alu(std::uint32_t d, std::uint32_t s, std::uint32_t size);
+    std::uint32_t extended_result(bool subtract, std::uint32_t d, std::uint32_t s, std::uint32_t size);
+    bool refuse_destination(std::uint32_t ea_byte);  // faults (true) on a destination that cannot be written
     // Condition-code and status-register moves (status_register.cpp).
     void status_immediate(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // ORI ANDI EORI to CCR, SR
     void move_status_register(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // MOVE from/to SR, CCR
