@@ -45,6 +45,8 @@ void kestrel::op_moveq(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget)
     budget -= 4;
 }
 
+kestrel::opcode_handler kestrel::moveq_entry() { return &run_handler<&kestrel::op_moveq>; }
+
 // LEA <ea>,An; CHK, which shares these high bytes, never gets here (it faults as reserved).
 void kestrel::op_lea(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
     const std::uint32_t value = decode_ea(lo, 16);

@@ -14,8 +14,9 @@ std::int32_t clamp_to_int32(std::int64_t value) {
 
 } // namespace
 
-void kestrel::refuse_reserved(kestrel& k, std::uint32_t, std::int64_t&) {
+std::int64_t kestrel::refuse_reserved(kestrel& k, std::uint32_t) {
     k.raise_fault(fault_kind::reserved_encoding, 0);
+    return 0;
 }
 
 // One entry per opcode word; the reserved encodings replace whatever entry their word would have.
@@ -37,11 +38,14 @@ int kestrel::run_slice() {
     // Some instructions cost no cycles (a branch to itself, say), so a slice also ends after as many
     // instructions as it has cycles, which no program of ordinary instructions reaches first.
     std::int64_t instructions_left = std::max<std::int64_t>(1, cycles_per_slice);
+    // Neither changes while the slice runs; fast_limit does, when the run ends.
+    const std::uint8_t* const memory = mem;
+    const std::uint32_t mask = address_mask;
     for (;;) {
-        const std::uint32_t at = pc & address_mask;
+        const std::uint32_t at = pc & mask;
         std::uint32_t opcode;
         if (at < fast_limit) [[likely]] {
-            opcode = big_endian_at(mem + at, 2);
+            opcode = big_endian_at(memory + at, 2);
         } else {
             // A return to address 0 or a fault ends the run (end_run sets fast_limit to 0), so that the end is
             // noticed here, off the fast path; the budget is not stored.
@@ -55,7 +59,7 @@ int kestrel::run_slice() {
         }
         instruction_pc = pc;
         pc += 2;
-        dispatch[opcode](*this, opcode, budget);
+        budget += dispatch[opcode](*this, opcode);
         if (budget <= 0 || --instructions_left == 0) [[unlikely]] {
             if (stopped) return 0;
             // A spent budget is refilled (an overrun is carried); at the instruction cap it is not spent.

@@ -99,29 +99,35 @@ private:
     // One instruction family; hi and lo are the opcode's high and low bytes, budget the slice's cycles left.
     using handler = void (kestrel::*)(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     // The dispatch table holds one plain function per opcode word, so that a dispatch is a single indirect
-    // call and the reserved encodings are entries of their own, checked by no handler.
-    using opcode_handler = void (*)(kestrel& k, std::uint32_t opcode, std::int64_t& budget);
+    // call and the reserved encodings are entries of their own, checked by no handler. An entry runs the
+    // instruction and returns the change of the slice's budget (minus the cycles it cost), which the slice
+    // loop keeps in a register.
+    using opcode_handler = std::int64_t (*)(kestrel& k, std::uint32_t opcode);
     static const std::array<opcode_handler, 65536> dispatch;
     // Runs the family handler h on the opcode and makes the (An)+ step it left pending, so that the slice loop
     // has no step to test. Instantiated in the handler's own file (the entries below), it contains the
     // handler's body, so that a dispatch to the hottest families is one call without a further jump.
     template <handler h>
-    [[gnu::flatten]] static void run_handler(kestrel& k, std::uint32_t opcode, std::int64_t& budget) {
-        (k.*h)(opcode >> 8, opcode & 0xFF, budget);
+    [[gnu::flatten]] static std::int64_t run_handler(kestrel& k, std::uint32_t opcode) {
+        std::int64_t budget_change = 0;
+        (k.*h)(opcode >> 8, opcode & 0xFF, budget_change);
         if (k.postinc_code != 0) k.apply_postinc();
+        return budget_change;
     }
     // The same for the handlers specialised on their operands' forms, which take the whole opcode word and
     // make their (An)+ steps themselves.
     template <void (kestrel::*h)(std::uint32_t opcode, std::int64_t& budget)>
-    [[gnu::flatten]] static void run_form(kestrel& k, std::uint32_t opcode, std::int64_t& budget) {
-        (k.*h)(opcode, budget);
+    [[gnu::flatten]] static std::int64_t run_form(kestrel& k, std::uint32_t opcode) {
+        std::int64_t budget_change = 0;
+        (k.*h)(opcode, budget_change);
+        return budget_change;
     }
     // The entry that serves an opcode word (opcode_groups.cpp), before the reserved encodings replace theirs.
     static opcode_handler entry_for(std::uint32_t opcode);
     template <std::uint32_t form, std::uint32_t size>
     class operand;  // an operand of a form known when compiling (operand_forms.h)
     static const std::array<opcode_handler, 16> branch_entries;  // 0x60-0x6F by condition (branches.cpp)
-    [[gnu::cold]] static void refuse_reserved(kestrel& k, std::uint32_t opcode, std::int64_t& budget);
+    [[gnu::cold]] static std::int64_t refuse_reserved(kestrel& k, std::uint32_t opcode);
 
     // Dn and An by register number (taken modulo 8), inside the one sixteen-register array.
     std::uint32_t& dreg(unsigned n) { return regs[n & 7]; }
@@ -328,6 +334,7 @@ private:
     static opcode_handler move_entry(std::uint32_t opcode);  // MOVE and MOVEA, 0x1000-0x3FFF
     template <std::uint32_t size, std::uint32_t source_form, std::uint32_t destination_form>
     void move(std::uint32_t opcode, std::int64_t& budget);
+    static opcode_handler moveq_entry();
     void op_moveq(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void op_lea(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void op_lea_extb(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
@@ -390,7 +397,10 @@ private:
     void bit_operation(std::uint32_t lo, std::uint32_t bit, std::int64_t& budget);
 
     // Shifts, rotates and bit fields (shifts.cpp, bit_fields.cpp); multiply and divide (multiply_divide.cpp).
-    void op_shift(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);   // 0xE0-0xEF
+    static opcode_handler shift_entry(std::uint32_t opcode);  // 0xE0-0xEF
+    template <std::uint32_t kind, bool left, std::uint32_t size, bool count_in_register>
+    void shift_register(std::uint32_t opcode, std::int64_t& budget);
+    void op_shift_memory(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // and the bit fields
     void bit_field(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // BFTST ... BFINS
     void multiply_word(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // MULU MULS
     void divide_word(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);    // DIVU DIVS

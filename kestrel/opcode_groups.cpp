@@ -55,7 +55,7 @@ kestrel::opcode_handler kestrel::entry_for(std::uint32_t opcode) {
         if (size == 3) return &run_handler<&kestrel::op_condition_group>;
         return form == address_register ? quick_entry(opcode) : unless_refused(quick_entry(opcode));
     case 0x6: return branch_entries[hi & 15];
-    case 0x7: return &run_handler<&kestrel::op_moveq>;
+    case 0x7: return moveq_entry();
     case 0x8:  // DIVU and DIVS when bits 7-6 are 11, else OR (SBCD, PACK and UNPK fault as reserved)
         if (size == 3) return &run_handler<&kestrel::divide_word>;
         return bit_8(hi) ? unless_refused(register_form_entry(alu_op::logical_or, opcode))
@@ -80,7 +80,7 @@ kestrel::opcode_handler kestrel::entry_for(std::uint32_t opcode) {
         if (!bit_8(hi)) return register_form_entry(alu_op::logical_and, opcode);
         if (is_exg_pairing(lo)) return &run_handler<&kestrel::exg>;
         return unless_refused(register_form_entry(alu_op::logical_and, opcode));
-    case 0xE: return &run_handler<&kestrel::op_shift>;
+    case 0xE: return shift_entry(opcode);
     default: return &run_handler<&kestrel::op_line_f>;
     }
 }
