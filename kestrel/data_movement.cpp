@@ -38,14 +38,14 @@ kestrel::opcode_handler kestrel::move_entry(std::uint32_t opcode) {
     return entries[bits_13_12 == 1 ? 0 : bits_13_12 == 3 ? 1 : 2][ea_form_of(destination)][ea_form_of(opcode)];
 }
 
-void kestrel::op_moveq(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
-    const std::uint32_t value = sign_extend_8(lo);  // bit 8 is not examined
-    dreg(bits_11_9(hi)) = value;
+void kestrel::moveq(std::uint32_t opcode, std::int64_t& budget) {
+    const std::uint32_t value = sign_extend_8(opcode);  // bit 8 is not examined
+    dreg(bits_11_9(opcode >> 8)) = value;
     set_move_flags(value);
     budget -= 4;
 }
 
-kestrel::opcode_handler kestrel::moveq_entry() { return &run_handler<&kestrel::op_moveq>; }
+kestrel::opcode_handler kestrel::moveq_entry() { return &run_form<&kestrel::moveq>; }
 
 // LEA <ea>,An; CHK, which shares these high bytes, never gets here (it faults as reserved).
 void kestrel::op_lea(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {

@@ -126,7 +126,6 @@ private:
     static opcode_handler entry_for(std::uint32_t opcode);
     template <std::uint32_t form, std::uint32_t size>
     class operand;  // an operand of a form known when compiling (operand_forms.h)
-    static const std::array<opcode_handler, 16> branch_entries;  // 0x60-0x6F by condition (branches.cpp)
     [[gnu::cold]] static std::int64_t refuse_reserved(kestrel& k, std::uint32_t opcode);
 
     // Dn and An by register number (taken modulo 8), inside the one sixteen-register array.
@@ -335,7 +334,7 @@ private:
     template <std::uint32_t size, std::uint32_t source_form, std::uint32_t destination_form>
     void move(std::uint32_t opcode, std::int64_t& budget);
     static opcode_handler moveq_entry();
-    void op_moveq(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    void moveq(std::uint32_t opcode, std::int64_t& budget);
     void op_lea(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void op_lea_extb(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void op_group_48(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
@@ -379,9 +378,11 @@ private:
 
     // Program flow (program_flow.cpp, branches.cpp) and the single-bit operations (bit_operations.cpp).
     void op_group_4e(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-    template <std::uint32_t condition>
-    void op_branch(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // BRA BSR Bcc, one per condition
-    std::uint32_t branch_target(std::uint32_t lo);  // reads the displacement after the opcode
+    static opcode_handler branch_entry(std::uint32_t opcode);  // 0x60-0x6F
+    template <std::uint32_t condition, std::uint32_t displacement_size>
+    void branch(std::uint32_t opcode, std::int64_t& budget);  // BRA BSR Bcc
+    template <std::uint32_t displacement_size>
+    std::uint32_t branch_target(std::uint32_t opcode);  // reads the displacement after the opcode
     void scc(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void dbcc(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void trapcc(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);

@@ -54,7 +54,7 @@ kestrel::opcode_handler kestrel::entry_for(std::uint32_t opcode) {
     case 0x5:  // ADDQ and SUBQ unless bits 7-6 are 11; on An they change the whole register at every size
         if (size == 3) return &run_handler<&kestrel::op_condition_group>;
         return form == address_register ? quick_entry(opcode) : unless_refused(quick_entry(opcode));
-    case 0x6: return branch_entries[hi & 15];
+    case 0x6: return branch_entry(opcode);
     case 0x7: return moveq_entry();
     case 0x8:  // DIVU and DIVS when bits 7-6 are 11, else OR (SBCD, PACK and UNPK fault as reserved)
         if (size == 3) return &run_handler<&kestrel::divide_word>;
