@@ -16,7 +16,7 @@ std::int32_t clamp_to_int32(std::int64_t value) {
 
 std::int64_t kestrel::refuse_reserved(kestrel& k, std::uint32_t) {
     k.raise_fault(fault_kind::reserved_encoding, 0);
-    return 0;
+    return -one_instruction;
 }
 
 // One entry per opcode word; the reserved encodings replace whatever entry their word would have.
@@ -32,17 +32,26 @@ const std::array<kestrel::opcode_handler, 65536> kestrel::dispatch = [] {
 // fixed figure its handler charges, not the chip's timing (a long operand's address costs what a
 // word's does).
 int kestrel::run_slice() {
-    std::int64_t budget = cycles_left;
     postinc_code = 0;
     if (stopped) return 0;
+    const std::int64_t budget = cycles_left;
     // Some instructions cost no cycles (a branch to itself, say), so a slice also ends after as many
     // instructions as it has cycles, which no program of ordinary instructions reaches first.
-    std::int64_t instructions_left = std::max<std::int64_t>(1, cycles_per_slice);
+    const std::int64_t instruction_cap = std::max<std::int64_t>(1, cycles_per_slice);
+    // The budget and the instruction cap share one meter, so that one test per instruction ends the slice on
+    // either. Bits 31-0 count the cycles spent up from 2^31 less the budget (at least 1), so bit 31 sets once
+    // the budget is spent (an overrun of a few cycles cannot carry out of them); the bits above count the
+    // instructions left less one, so the meter turns negative after the last.
+    const std::int64_t cycles_origin = (std::int64_t{1} << 31) - std::max<std::int64_t>(budget, 0);
+    std::int64_t meter = (instruction_cap - 1) * one_instruction + cycles_origin;
+    constexpr std::int64_t slice_over = std::numeric_limits<std::int64_t>::min() | std::int64_t{1} << 31;
     // Neither changes while the slice runs; fast_limit does, when the run ends.
     const std::uint8_t* const memory = mem;
     const std::uint32_t mask = address_mask;
     for (;;) {
-        const std::uint32_t at = pc & mask;
+        // The opcode's address stays in a register; a fault that ends the run takes it when the loop stops.
+        const std::uint32_t opcode_pc = pc;
+        const std::uint32_t at = opcode_pc & mask;
         std::uint32_t opcode;
         if (at < fast_limit) [[likely]] {
             opcode = big_endian_at(memory + at, 2);
@@ -50,20 +59,21 @@ int kestrel::run_slice() {
             // A return to address 0 or a fault ends the run (end_run sets fast_limit to 0), so that the end is
             // noticed here, off the fast path; the budget is not stored.
             if (stopped) return 0;
-            instruction_pc = pc;
+            instruction_pc = opcode_pc;
             opcode = load(at, 2);
             if (stopped) {  // the fetch faulted, past its opcode word
                 pc += 2;
                 return 0;
             }
         }
-        instruction_pc = pc;
-        pc += 2;
-        budget += dispatch[opcode](*this, opcode);
-        if (budget <= 0 || --instructions_left == 0) [[unlikely]] {
+        pc = opcode_pc + 2;
+        instruction_pc = opcode_pc;
+        meter += dispatch[opcode](*this, opcode);
+        if (meter & slice_over) [[unlikely]] {
             if (stopped) return 0;
             // A spent budget is refilled (an overrun is carried); at the instruction cap it is not spent.
-            cycles_left = clamp_to_int32(budget <= 0 ? budget + cycles_per_slice : budget);
+            const std::int64_t left = budget - ((meter & 0xFFFFFFFF) - cycles_origin);
+            cycles_left = clamp_to_int32(left <= 0 ? left + cycles_per_slice : left);
             return 1;
         }
     }

@@ -100,10 +100,10 @@ private:
     using handler = void (kestrel::*)(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     // The dispatch table holds one plain function per opcode word, so that a dispatch is a single indirect
     // call and the reserved encodings are entries of their own, checked by no handler. An entry runs the
-    // instruction and returns the change of the slice's budget (minus the cycles it cost), which the slice
-    // loop keeps in a register.
+    // instruction and returns what it adds to the slice loop's meter: the cycles it cost less one_instruction.
     using opcode_handler = std::int64_t (*)(kestrel& k, std::uint32_t opcode);
     static const std::array<opcode_handler, 65536> dispatch;
+    static constexpr std::int64_t one_instruction = std::int64_t{1} << 32;
     // Runs the family handler h on the opcode and makes the (An)+ step it left pending, so that the slice loop
     // has no step to test. Instantiated in the handler's own file (the entries below), it contains the
     // handler's body, so that a dispatch to the hottest families is one call without a further jump.
@@ -112,7 +112,7 @@ private:
         std::int64_t budget_change = 0;
         (k.*h)(opcode >> 8, opcode & 0xFF, budget_change);
         if (k.postinc_code != 0) k.apply_postinc();
-        return budget_change;
+        return -budget_change - one_instruction;
     }
     // The same for the handlers specialised on their operands' forms, which take the whole opcode word and
     // make their (An)+ steps themselves.
@@ -120,7 +120,7 @@ private:
     [[gnu::flatten]] static std::int64_t run_form(kestrel& k, std::uint32_t opcode) {
         std::int64_t budget_change = 0;
         (k.*h)(opcode, budget_change);
-        return budget_change;
+        return -budget_change - one_instruction;
     }
     // The entry that serves an opcode word (opcode_groups.cpp), before the reserved encodings replace theirs.
     static opcode_handler entry_for(std::uint32_t opcode);
@@ -453,6 +453,6 @@ private:
 
     std::uint32_t address_mask = 0xFFFFFFFF;  // applied to every guest memory address
     std::uint32_t fast_limit = 0;             // mem_size - 3 while running without a fault, else 0 (also once stopped)
-    std::uint32_t instruction_pc = 0;         // VM address of the opcode being executed
+    std::uint32_t instruction_pc = 0;         // VM address of the opcode being executed, for a fault's record
     kestrel_fault fault_state;                // first fault since the last start_call
 };

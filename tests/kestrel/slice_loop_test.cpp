@@ -62,6 +62,23 @@ TEST(SliceLoop, FreeInstructionsCannotHoldTheHost) {
     EXPECT_EQ(k.slice_budget(), 10);  // no cycle was spent, so none is added
 }
 
+TEST(SliceLoop, TheInstructionCapKeepsWhatTheBudgetHasLeft) {
+    // MOVEQ costs 4 of 10; the nine free line-A words after it reach the cap of ten instructions.
+    kestrel k(1);
+    std::vector<std::uint8_t> code = {0x70, 0x01};
+    for (int i = 0; i < 30; ++i) code.insert(code.end(), {0xA0, 0x00});
+    k.copy_to_vm(code_at, code.data(), static_cast<std::uint32_t>(code.size()));
+    k.set_slice_cycles(10);
+    k.set_areg(7, stack_top);
+    k.start_call(code_at);
+    EXPECT_EQ(k.run_slice(), 1);
+    EXPECT_EQ(k.program_counter(), code_at + 20);
+    EXPECT_EQ(k.slice_budget(), 6);
+    EXPECT_EQ(k.run_slice(), 1);  // ten more, all free
+    EXPECT_EQ(k.program_counter(), code_at + 40);
+    EXPECT_EQ(k.slice_budget(), 6);
+}
+
 TEST(SliceLoop, ExtremeBudgetsNeitherOverflowNorHang) {
     kestrel k(1);
     k.set_slice_cycles(std::numeric_limits<std::int32_t>::min());
