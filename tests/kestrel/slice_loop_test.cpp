@@ -49,34 +49,31 @@ TEST(SliceLoop, OverrunIsCarriedIntoTheNextSlice) {
     EXPECT_EQ(k.slice_budget(), 139992);  // the ending call stores nothing
 }
 
-TEST(SliceLoop, FreeInstructionsCannotHoldTheHost) {
-    kestrel k(1);
-    std::vector<std::uint8_t> code(2000);
-    for (std::size_t i = 0; i < code.size(); i += 2) code[i] = 0xA0;  // line A: no operation, no cycles
-    k.copy_to_vm(code_at, code.data(), static_cast<std::uint32_t>(code.size()));
-    k.set_slice_cycles(10);
-    k.set_areg(7, stack_top);
-    k.start_call(code_at);
-    EXPECT_EQ(k.run_slice(), 1);
-    EXPECT_EQ(k.program_counter(), code_at + 20);
-    EXPECT_EQ(k.slice_budget(), 10);  // no cycle was spent, so none is added
-}
-
-TEST(SliceLoop, TheInstructionCapKeepsWhatTheBudgetHasLeft) {
-    // MOVEQ costs 4 of 10; the nine free line-A words after it reach the cap of ten instructions.
-    kestrel k(1);
-    std::vector<std::uint8_t> code = {0x70, 0x01};
-    for (int i = 0; i < 30; ++i) code.insert(code.end(), {0xA0, 0x00});
-    k.copy_to_vm(code_at, code.data(), static_cast<std::uint32_t>(code.size()));
-    k.set_slice_cycles(10);
-    k.set_areg(7, stack_top);
-    k.start_call(code_at);
-    EXPECT_EQ(k.run_slice(), 1);
-    EXPECT_EQ(k.program_counter(), code_at + 20);
-    EXPECT_EQ(k.slice_budget(), 6);
-    EXPECT_EQ(k.run_slice(), 1);  // ten more, all free
-    EXPECT_EQ(k.program_counter(), code_at + 40);
-    EXPECT_EQ(k.slice_budget(), 6);
+// Free instructions cannot hold the host: a slice of 10 cycles ends after 10 instructions, keeping what its
+// budget has left (when no cycle was spent, none is added).
+TEST(SliceLoop, TheInstructionCapEndsSlicesOfFreeInstructions) {
+    struct row {
+        const char* what;
+        std::uint8_t first_opcode_byte;  // of the first word; every other word is line A, free
+        std::int32_t budget_left;
+    };
+    const row rows[] = {{"only line A", 0xA0, 10}, {"MOVEQ (4 cycles) first", 0x70, 6}};
+    for (const row& r : rows) {
+        kestrel k(1);
+        std::vector<std::uint8_t> code(2000);
+        for (std::size_t i = 0; i < code.size(); i += 2) code[i] = 0xA0;
+        code[0] = r.first_opcode_byte;
+        k.copy_to_vm(code_at, code.data(), static_cast<std::uint32_t>(code.size()));
+        k.set_slice_cycles(10);
+        k.set_areg(7, stack_top);
+        k.start_call(code_at);
+        EXPECT_EQ(k.run_slice(), 1) << r.what;
+        EXPECT_EQ(k.program_counter(), code_at + 20) << r.what;
+        EXPECT_EQ(k.slice_budget(), r.budget_left) << r.what;
+        EXPECT_EQ(k.run_slice(), 1) << r.what;  // ten more, all free
+        EXPECT_EQ(k.program_counter(), code_at + 40) << r.what;
+        EXPECT_EQ(k.slice_budget(), r.budget_left) << r.what;
+    }
 }
 
 TEST(SliceLoop, ExtremeBudgetsNeitherOverflowNorHang) {
