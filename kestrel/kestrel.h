@@ -133,7 +133,9 @@ private:
     std::uint32_t& areg(unsigned n) { return regs[8 + (n & 7)]; }
 
     // Checked memory: every byte the guest or the allocator touches goes through these.
-    bool in_memory(std::uint32_t address, std::uint32_t length) const;
+    bool in_memory(std::uint32_t address, std::uint32_t length) const {
+        return address < mem_size && mem_size - address >= length;
+    }
     [[gnu::cold]] void raise_fault(fault_kind kind, std::uint32_t address);
     // Ends the run: the slice loop notices at its next fetch, which fast_limit 0 sends off the fast path.
     void end_run() {
@@ -141,16 +143,36 @@ private:
         fast_limit = 0;
     }
     void refuse_host_access(std::uint32_t address);
-    // The checked paths, taken only outside the fast limit (so rarely that they are kept out of line).
-    [[gnu::cold]] std::uint32_t load(std::uint32_t address, std::uint32_t length);  // big-endian, length 1, 2 or 4
-    [[gnu::cold]] void store(std::uint32_t address, std::uint32_t length, std::uint32_t value);
+    // The checked paths, taken only outside the fast limit: after a fault an access reads 0 and writes
+    // nothing, and an access outside the memory is the fault. They are made in line, with no call, so that
+    // a handler's fast path needs no registers saved around one.
+    [[gnu::always_inline]] std::uint32_t load(std::uint32_t address, std::uint32_t length) {  // length 1, 2 or 4
+        if (fault_state.kind != fault_kind::none) return 0;
+        if (!in_memory(address, length)) {
+            refuse_guest_access(address);
+            return 0;
+        }
+        return big_endian_at(mem + address, length);
+    }
+    [[gnu::always_inline]] void store(std::uint32_t address, std::uint32_t length, std::uint32_t value) {
+        if (fault_state.kind != fault_kind::none) return;
+        if (!in_memory(address, length))
+            refuse_guest_access(address);
+        else
+            put_big_endian(mem + address, length, value);
+    }
+    // raise_fault for an access while no fault is pending, in line.
+    [[gnu::always_inline]] void refuse_guest_access(std::uint32_t address) {
+        fault_state = {fault_kind::memory_access, instruction_pc, address};
+        end_run();
+    }
     // Guest accesses. Below fast_limit an access of up to 4 bytes lies inside the memory and no fault is
     // pending, so it is made in place; every other address goes through the checked load and store.
     std::uint32_t guest_load(std::uint32_t address, std::uint32_t length) {
         address &= address_mask;
         if (address < fast_limit) [[likely]]
             return big_endian_at(mem + address, length);
-        return load(address, length);
+        [[unlikely]] return load(address, length);
     }
     void guest_store(std::uint32_t address, std::uint32_t length, std::uint32_t value) {
         address &= address_mask;
