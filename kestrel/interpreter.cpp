@@ -48,35 +48,44 @@ int kestrel::run_slice() {
     // Neither changes while the slice runs; fast_limit does, when the run ends.
     const std::uint8_t* const memory = mem;
     const std::uint32_t mask = address_mask;
+    // The opcode's address stays in a register: a handler's fault takes it when the loop stops.
+    std::uint32_t opcode_pc = pc;
     for (;;) {
-        // The opcode's address stays in a register; a fault that ends the run takes it when the loop stops.
-        const std::uint32_t opcode_pc = pc;
-        const std::uint32_t at = opcode_pc & mask;
+        const std::uint32_t next_pc = pc;
+        const std::uint32_t at = next_pc & mask;
         std::uint32_t opcode;
         if (at < fast_limit) [[likely]] {
-            opcode = big_endian_at(memory + at, 2);
+            opcode = big_endian_at(memory + at, 4) >> 16;  // below the fast limit four bytes can be read
         } else {
             // A return to address 0 or a fault ends the run (end_run sets fast_limit to 0), so that the end is
             // noticed here, off the fast path; the budget is not stored.
-            if (stopped) return 0;
-            instruction_pc = opcode_pc;
+            if (stopped) return stop_after(opcode_pc);
+            instruction_pc = next_pc;
             opcode = load(at, 2);
             if (stopped) {  // the fetch faulted, past its opcode word
                 pc += 2;
                 return 0;
             }
         }
+        opcode_pc = next_pc;
         pc = opcode_pc + 2;
-        instruction_pc = opcode_pc;
         meter += dispatch[opcode](*this, opcode);
         if (meter & slice_over) [[unlikely]] {
-            if (stopped) return 0;
+            if (stopped) return stop_after(opcode_pc);
             // A spent budget is refilled (an overrun is carried); at the instruction cap it is not spent.
             const std::int64_t left = budget - ((meter & 0xFFFFFFFF) - cycles_origin);
             cycles_left = clamp_to_int32(left <= 0 ? left + cycles_per_slice : left);
             return 1;
         }
     }
+}
+
+// Ends a slice in which the instruction at opcode_pc stopped the run. A fault it raised is its own: no other
+// can be raised while the machine runs, so the fault takes the instruction's address here, which spares the
+// loop a store of it per instruction.
+int kestrel::stop_after(std::uint32_t opcode_pc) {
+    if (fault_state.kind != fault_kind::none) fault_state.pc = opcode_pc;
+    return 0;
 }
 
 void kestrel::op_no_operation(std::uint32_t, std::uint32_t, std::int64_t&) {}

@@ -127,6 +127,7 @@ private:
     template <std::uint32_t form, std::uint32_t size>
     class operand;  // an operand of a form known when compiling (operand_forms.h)
     [[gnu::cold]] static std::int64_t refuse_reserved(kestrel& k, std::uint32_t opcode);
+    [[gnu::cold]] int stop_after(std::uint32_t opcode_pc);  // the slice loop's end when the run stopped
 
     // Dn and An by register number (taken modulo 8), inside the one sixteen-register array.
     std::uint32_t& dreg(unsigned n) { return regs[n & 7]; }
@@ -475,6 +476,6 @@ private:
 
     std::uint32_t address_mask = 0xFFFFFFFF;  // applied to every guest memory address
     std::uint32_t fast_limit = 0;             // mem_size - 3 while running without a fault, else 0 (also once stopped)
-    std::uint32_t instruction_pc = 0;         // VM address of the opcode being executed, for a fault's record
+    std::uint32_t instruction_pc = 0;         // VM address a fault names (the slice loop sets a handler's fault's)
     kestrel_fault fault_state;                // first fault since the last start_call
 };

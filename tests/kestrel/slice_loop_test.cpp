@@ -187,14 +187,15 @@ TEST(SliceLoop, GuestAccessesOutsideTheMemoryFault) {
         std::vector<std::uint16_t> code;
         std::uint32_t a0;
         std::uint32_t fault_address;
+        std::uint32_t fault_pc;  // the faulting instruction's opcode, whatever extension words it read
     };
     const row rows[] = {
-        {"long store across the end", {0x2080}, one_mb - 2, one_mb - 2},             // MOVE.L D0,(A0)
-        {"word load far above", {0x3010}, 0x80000000u, 0x80000000u},                  // MOVE.W (A0),D0
-        {"pre-decrement below zero", {0x2100}, 2, 0xFFFFFFFEu},                       // MOVE.L D0,-(A0)
-        {"absolute long", {0x23C0, 0x00FF, 0xFFF0}, 0, 0x00FFFFF0u},                  // MOVE.L D0,(xxx).L
-        {"MOVEM running off the end", {0x4CD0, 0xFFFF}, one_mb - 8, one_mb},         // MOVEM.L (A0),all
-        {"PEA with the stack outside", {0x2E48, 0x4850}, 2, 0xFFFFFFFEu},             // MOVEA.L A0,A7 ; PEA (A0)
+        {"long store across the end", {0x2080}, one_mb - 2, one_mb - 2, code_at},                  // MOVE.L D0,(A0)
+        {"word load far above", {0x3010}, 0x80000000u, 0x80000000u, code_at},                       // MOVE.W (A0),D0
+        {"pre-decrement below zero", {0x2100}, 2, 0xFFFFFFFEu, code_at},                            // MOVE.L D0,-(A0)
+        {"absolute long", {0x23C0, 0x00FF, 0xFFF0}, 0, 0x00FFFFF0u, code_at},                       // MOVE.L D0,(xxx).L
+        {"MOVEM running off the end", {0x4CD0, 0xFFFF}, one_mb - 8, one_mb, code_at},              // MOVEM.L (A0),all
+        {"PEA with the stack outside", {0x2E48, 0x4850}, 2, 0xFFFFFFFEu, code_at + 2},             // MOVEA.L A0,A7 ; PEA (A0)
     };
     for (const row& r : rows) {
         kestrel k(1);
@@ -206,6 +207,7 @@ TEST(SliceLoop, GuestAccessesOutsideTheMemoryFault) {
         EXPECT_EQ(k.run_slice(), 0) << r.what;
         EXPECT_EQ(k.fault().kind, fault_kind::memory_access) << r.what;
         EXPECT_EQ(k.fault().address, r.fault_address) << r.what;
+        EXPECT_EQ(k.fault().pc, r.fault_pc) << r.what;
         EXPECT_EQ(k.read_long(one_mb - 4), 0u) << r.what;
     }
 }
