@@ -8,10 +8,10 @@ enum shift_kind : std::uint32_t { arithmetic = 0, logical = 1, rotate_extend = 2
 
 // What one shift or rotate of a w-bit operand produces.
 struct shift_outcome {
-    std::uint32_t value;  // the w-bit result, zero-extended
-    bool carry;           // C
-    bool extend;          // X afterwards
-    bool overflow;        // V
+    std::uint32_t value;     // the w-bit result, zero-extended
+    std::uint32_t carry;     // C, 0 or 1
+    std::uint32_t extend;    // X afterwards, 0 or 1 (flags as words, so that the outcome needs no packing)
+    std::uint32_t overflow;  // V, 0 or 1
 };
 
 // Shifts or rotates the w-bit value v (w from the size code) by n places, 0-63, with x the X flag before.
