@@ -228,7 +228,10 @@ private:
 
     // Operand layer.
     std::uint32_t decode_ea(std::uint32_t ea_byte, std::uint32_t size);
+    // The indexed address on base, brief format in line (operand_forms.h), full format out of line; pc
+    // addresses the extension word on entry.
     std::uint32_t indexed_address(std::uint32_t base);
+    std::uint32_t full_indexed_address(std::uint32_t base, std::uint32_t word, std::uint32_t index);
     // The immediate of the size in bits 7-6 of ea_byte at the PC (a byte is its word's low byte); steps past it.
     std::uint32_t fetch_immediate(std::uint32_t ea_byte) {
         const std::uint32_t size = ea_byte >> 6 & 3;

@@ -56,6 +56,16 @@ constexpr auto entries_by_size_and_form(Entry entry) {
                       for_size(std::integral_constant<std::uint32_t, 2>{})};
 }
 
+inline std::uint32_t kestrel::indexed_address(std::uint32_t base) {
+    const std::uint32_t word = fetch_immediate(word_at_pc);
+    std::uint32_t index = regs[word >> 12];
+    if (!(word & 0x800)) index = sign_extend_16(index);  // a word index
+    index <<= (word >> 9) & 3;                             // the scale
+    if (word & 0x100) [[unlikely]]
+        return full_indexed_address(base, word, index);
+    return base + sign_extend_8(word) + index;
+}
+
 // The operand of one form and size code (0 byte, 1 word, 2 long). Constructing it decodes it as decode_ea
 // does (extension words, the -(An) step); finish() makes its (An)+ step, which the instruction makes last.
 template <std::uint32_t form, std::uint32_t size>
