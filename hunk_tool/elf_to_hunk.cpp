@@ -180,8 +180,13 @@ void converter::read_sections() {
 void converter::place_hunks() {
     for (section& s : sections) {
         if (!(s.flags & shf_alloc) || s.size == 0) continue;
+        // A larger size would spill into the size long's memory bits: the program would load with less memory.
+        const std::uint64_t size_longs = (std::uint64_t{s.size} + 3) / 4;
+        if (size_longs > hunk_max_longs)
+            throw conversion_error("section " + s.name + ": " + std::to_string(s.size) +
+                                   " bytes are more than a hunk can hold (" + std::to_string(hunk_max_longs) + " longs)");
         hunk h;
-        h.size_longs = static_cast<std::uint32_t>((std::uint64_t{s.size} + 3) / 4);
+        h.size_longs = static_cast<std::uint32_t>(size_longs);
         if (s.type == sht_nobits) {
             h.type = hunk_bss;
         } else if (s.type == sht_progbits) {
@@ -252,6 +257,8 @@ void converter::relocate(const section& rela) {
     }
 }
 
+// Every count written fits its long: the size longs were checked, there are fewer hunks than the 16-bit section
+// count, and a relocation group's offsets are distinct places in one section.
 std::vector<std::uint32_t> converter::write_hunks() const {
     const auto count = static_cast<std::uint32_t>(hunks.size());
     std::vector<std::uint32_t> out = {hunk_header, 0, count, 0, count - 1};

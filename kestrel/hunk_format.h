@@ -16,5 +16,6 @@ constexpr std::uint32_t hunk_block_type(std::uint32_t type_long) { return type_l
 
 // Hunk size long: bits 29-0 the size in longs, bits 31-30 memory attributes. Both attribute bits set
 // means a further attribute long follows the size.
-constexpr std::uint32_t hunk_size_in_longs(std::uint32_t size_long) { return size_long & 0x3FFFFFFF; }
+inline constexpr std::uint32_t hunk_max_longs = 0x3FFFFFFF;  // the largest size a size long can hold
+constexpr std::uint32_t hunk_size_in_longs(std::uint32_t size_long) { return size_long & hunk_max_longs; }
 constexpr bool hunk_has_attribute_long(std::uint32_t size_long) { return size_long >> 30 == 3; }

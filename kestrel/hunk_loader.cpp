@@ -1,5 +1,5 @@
 // hunk_loader.cpp -- loads hunk executables into linked, relocated segments of VM memory, and frees them.
-#include "kestrel.h"
+#include "block_record.h"
 #include "hunk_format.h"
 
 #include <cstdio>
@@ -185,6 +185,7 @@ bool hunk_reader::skip_symbols() {
 std::uint32_t kestrel::load_seg(const char* name) {
     if (!mem) return 0;
     hunk_file file(name);
+    const block_record_scope recorded(*this);  // a file of many hunks makes as many allocations and frees
     hunk_reader reader(*this, file);
     if (reader.load()) return reader.first_bptr();
     reader.release();
@@ -195,6 +196,7 @@ std::uint32_t kestrel::load_seg(const char* name) {
 // the caller's area of an allocated vector block. Each step frees the block it names, and a freed block
 // no longer qualifies, so even a chain bent into a cycle ends.
 int kestrel::unload_seg(std::uint32_t bptr) {
+    const block_record_scope recorded(*this);
     int freed = 0;
     while (bptr != 0 && bptr <= 0xFFFFFFFF / 4 && is_allocated_vector(bptr * 4)) {
         const std::uint32_t area = bptr * 4;
