@@ -1,4 +1,5 @@
 // hunk_loader.cpp -- loads hunk executables into linked, relocated segments of VM memory, and frees them.
+#include "big_endian.h"
 #include "block_record.h"
 #include "hunk_format.h"
 
@@ -31,10 +32,10 @@ public:
 
     // The next long; false when fewer than four bytes remain or the read fails.
     bool read(std::uint32_t& value) {
-        unsigned char bytes[4];
+        std::uint8_t bytes[4];
         if (longs_left() == 0 || std::fread(bytes, 1, 4, file) != 4) return false;
         bytes_left -= 4;
-        value = std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
+        value = big_endian_at(bytes, 4);
         return true;
     }
 

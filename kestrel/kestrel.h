@@ -435,7 +435,7 @@ private:
     std::int32_t z_src = 0;             // Z set when zero
     std::int32_t v_src = 0;             // V set when non-zero
     std::int32_t c_src = 0;             // C set when non-zero
-    std::uint32_t block_list = 16;      // VM address of the first block header
+    static constexpr std::uint32_t block_list = 16;  // VM address of the first block header
     block_record* record = nullptr;     // the record of the block list while a loader call keeps one, else null
 
     std::uint32_t address_mask = 0xFFFFFFFF;  // applied to every guest memory address

@@ -1,7 +1,7 @@
 // hunk_loader_bench.cpp -- times load_seg and unload_seg of files of empty hunks on a 1 MB machine.
 // The largest file, 21,845 empty hunks, fills the machine exactly: one 48-byte block per hunk.
-#include "kestrel/hunk_format.h"
 #include "kestrel/kestrel.h"
+#include "tools/elf_to_hunk/hunk_writer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,13 +18,9 @@ constexpr double target_seconds = 0.1;  // for the largest file's load and its u
 
 // A hunk file of count empty code hunks.
 std::vector<std::uint8_t> empty_hunks(std::uint32_t count) {
-    std::vector<std::uint32_t> longs = {hunk_header, 0, count, 0, count - 1};
-    longs.insert(longs.end(), count, 0);
-    for (std::uint32_t i = 0; i < count; ++i) longs.insert(longs.end(), {hunk_code, 0, hunk_end});
-    std::vector<std::uint8_t> bytes;
-    for (std::uint32_t v : longs)
-        for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(v >> shift));
-    return bytes;
+    hunk_writer file = hunk_writer{}.header(std::vector<std::uint32_t>(count, 0));
+    for (std::uint32_t i = 0; i < count; ++i) file.contents({}).end();
+    return file.bytes();
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {

@@ -1,6 +1,7 @@
 // allocator_model.cpp -- the plain allocator model and the random calls that compare a machine with it.
 #include "allocator_model.h"
 
+#include "kestrel/big_endian.h"
 #include "kestrel/kestrel.h"
 
 #include <gtest/gtest.h>
@@ -16,14 +17,9 @@ std::uint32_t round_16(std::uint32_t size) { return (size + 15) & ~std::uint32_t
 
 allocator_model::allocator_model(std::uint32_t memory_size) : bytes(memory_size) { set_long(24, memory_size - 16); }
 
-std::uint32_t allocator_model::long_at(std::uint32_t address) const {
-    return std::uint32_t{bytes[address]} << 24 | std::uint32_t{bytes[address + 1]} << 16 |
-           std::uint32_t{bytes[address + 2]} << 8 | bytes[address + 3];
-}
+std::uint32_t allocator_model::long_at(std::uint32_t address) const { return big_endian_at(&bytes[address], 4); }
 
-void allocator_model::set_long(std::uint32_t address, std::uint32_t value) {
-    for (std::uint32_t i = 0; i < 4; ++i) bytes[address + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
-}
+void allocator_model::set_long(std::uint32_t address, std::uint32_t value) { put_big_endian(&bytes[address], 4, value); }
 
 std::uint32_t allocator_model::first_fit(std::uint32_t rounded) const {
     for (std::uint32_t h = 16; h != 0; h = long_at(h))

@@ -1,8 +1,10 @@
 // hunk_loader_test.cpp -- loading hunk files into linked, relocated segments, refusing malformed ones.
 #include "allocator_model.h"
 #include "guest.h"
+#include "kestrel/big_endian.h"
 #include "kestrel/hunk_format.h"
 #include "tests/support/test_support.h"
+#include "tools/elf_to_hunk/hunk_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,52 +12,12 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
-
-// Block types the loader does not read.
-constexpr std::uint32_t hunk_reloc16 = 0x3ED;
-
-// Builds a hunk file long by long.
-struct hunk_writer {
-    std::vector<std::uint32_t> longs;
-
-    hunk_writer& put(std::initializer_list<std::uint32_t> values) {
-        longs.insert(longs.end(), values);
-        return *this;
-    }
-    // The header for hunks of the given size longs: no library names, hunks 0 to N - 1.
-    hunk_writer& header(const std::vector<std::uint32_t>& size_longs) {
-        const auto n = static_cast<std::uint32_t>(size_longs.size());
-        put({hunk_header, 0, n, 0, n - 1});
-        longs.insert(longs.end(), size_longs.begin(), size_longs.end());
-        return *this;
-    }
-    // A code (or data) block with its contents.
-    hunk_writer& contents(std::initializer_list<std::uint32_t> values, std::uint32_t type = hunk_code) {
-        put({type, static_cast<std::uint32_t>(values.size())});
-        return put(values);
-    }
-    hunk_writer& bss(std::uint32_t size_longs) { return put({hunk_bss, size_longs}); }
-    // A relocation block with one group: offsets in the current hunk that get hunk target's address.
-    hunk_writer& reloc32(std::uint32_t target, std::initializer_list<std::uint32_t> offsets) {
-        put({hunk_reloc32, static_cast<std::uint32_t>(offsets.size()), target});
-        return put(offsets).put({0});
-    }
-    hunk_writer& end() { return put({hunk_end}); }
-
-    std::vector<std::uint8_t> bytes() const {
-        std::vector<std::uint8_t> out;
-        for (std::uint32_t v : longs)
-            for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-        return out;
-    }
-};
 
 // True when the allocator holds one free block over the whole memory, as on a fresh machine.
 bool allocator_is_fresh(kestrel& k) {
@@ -395,14 +357,13 @@ void expect_mutants_restore_memory(const std::vector<std::uint8_t>& original, co
             const std::vector<std::uint8_t> cut(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(length));
             EXPECT_TRUE(try_load(cut)) << "cut to " << length << " bytes";
         }
-        std::uint32_t value = 0;
-        for (std::size_t i = 0; i < 4; ++i) value = value << 8 | original[at + i];
+        const std::uint32_t value = big_endian_at(&original[at], 4);
         std::vector<std::uint32_t> variants;
         for (std::uint32_t flip : flips) variants.push_back(value ^ flip);
         variants.insert(variants.end(), std::begin(replacements), std::end(replacements));
         for (std::uint32_t v : variants) {
             std::vector<std::uint8_t> bytes = original;
-            for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+            put_big_endian(&bytes[at], 4, v);
             EXPECT_TRUE(try_load(bytes)) << "long " << at / 4 << " replaced by 0x" << std::hex << v;
         }
     }
