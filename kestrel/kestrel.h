@@ -58,8 +58,8 @@ public:
     // that one stretch of free memory can serve is never refused.
     std::uint32_t alloc_mem(std::uint32_t size, std::uint32_t flags);
     // Frees a block from `alloc_mem`; anything that is not an allocated block's data is ignored. Free neighbours
-    // are merged only when the size matches the block's header (a block taken whole with spare bytes never
-    // does); otherwise the merge waits for a later free that matches, or for an allocation that needs it.
+    // are merged only when the size matches the block's header (for `free_vec` of a block taken whole with spare
+    // bytes it never does); otherwise the merge waits for a later free that matches, or an allocation that needs it.
     void free_mem(std::uint32_t address, std::uint32_t size);
     // Allocation that remembers its size: VM address of the caller's area, or 0.
     std::uint32_t alloc_vec(std::uint32_t size, std::uint32_t flags);
@@ -193,8 +193,8 @@ private:
     void merge_free_blocks();
     // Makes the consecutive free blocks from first to last one block; the headers inside stay as they were.
     void merge_run(std::uint32_t first, std::uint32_t last);
-    // The header of the allocated block whose data starts at the address, found by a walk over sound headers;
-    // 0 when there is none.
+    // The header of the allocated block whose data starts at the address, found by a walk over sound headers
+    // (or in the record); 0 when there is none.
     std::uint32_t allocated_header(std::uint32_t data) const;
     // True when the address is the caller's area of an allocated alloc_vec block.
     bool is_allocated_vector(std::uint32_t address) const;
