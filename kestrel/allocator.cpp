@@ -1,5 +1,8 @@
 // allocator.cpp -- first-fit allocation of VM memory in blocks with 16-byte big-endian headers.
-#include "kestrel.h"
+#include "block_record.h"
+
+#include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -28,38 +31,78 @@ bool kestrel::header_is_sound(std::uint32_t header, std::uint32_t expected_prev)
     return next == 0 ? header + size == mem_size : next == header + size;
 }
 
+// Records the blocks a walk over sound headers meets; a walk that stops before the memory's end leaves no record.
+kestrel::block_record_scope::block_record_scope(kestrel& machine) : k(machine) {
+    std::uint32_t block = k.block_list;
+    for (std::uint32_t prev = 0; block != 0 && k.header_is_sound(block, prev);
+         prev = block, block = k.peek_long(block + next_field)) {
+        record.blocks.insert(block);
+        if (k.peek_long(block + used_field) == 0) record.free_blocks.insert(block);
+    }
+    if (block == 0 && k.record == nullptr) k.record = &record;
+}
+
+kestrel::block_record_scope::~block_record_scope() {
+    if (k.record == &record) k.record = nullptr;
+}
+
+std::uint32_t kestrel::first_fit(std::uint32_t rounded) const {
+    const auto fits = [&](std::uint32_t block) {
+        return peek_long(block + used_field) == 0 && rounded <= peek_long(block + size_field) - header_bytes;
+    };
+    if (record) {
+        for (const std::uint32_t block : record->free_blocks)
+            if (fits(block)) return block;
+        return 0;
+    }
+    for (std::uint32_t block = block_list, prev = 0; block != 0 && header_is_sound(block, prev);
+         prev = block, block = peek_long(block + next_field))
+        if (fits(block)) return block;
+    return 0;
+}
+
+void kestrel::take_block(std::uint32_t block, std::uint32_t rounded) {
+    const std::uint32_t block_size = peek_long(block + size_field);
+    if (block_size >= std::uint64_t{rounded} + 48) {
+        const std::uint32_t split = block + header_bytes + rounded;
+        const std::uint32_t next = peek_long(block + next_field);
+        poke_long(split + next_field, next);
+        poke_long(split + prev_field, block);
+        poke_long(split + size_field, block_size - (rounded + header_bytes));
+        poke_long(split + used_field, 0);
+        if (next != 0) poke_long(next + prev_field, split);
+        poke_long(block + next_field, split);
+        poke_long(block + size_field, rounded + header_bytes);
+        if (record) {
+            record->blocks.insert(split);
+            record->free_blocks.insert(split);
+        }
+    }
+    // A block too small to split is taken whole and keeps its size (up to 16 spare bytes).
+    poke_long(block + used_field, 1);
+    if (record) record->free_blocks.erase(block);
+}
+
 std::uint32_t kestrel::alloc_mem(std::uint32_t size, std::uint32_t flags) {
     const std::uint32_t rounded = round_16(size);
     if (!mem || rounded == 0) return 0;
-    const std::uint64_t wanted = rounded;
-    for (std::uint32_t block = block_list, prev = 0; block != 0 && header_is_sound(block, prev);
-         prev = block, block = peek_long(block + next_field)) {
-        const std::uint32_t block_size = peek_long(block + size_field);
-        if (peek_long(block + used_field) != 0 || wanted > block_size - header_bytes) continue;
-        if (block_size >= wanted + 48) {
-            const std::uint32_t split = block + header_bytes + rounded;
-            const std::uint32_t next = peek_long(block + next_field);
-            poke_long(split + next_field, next);
-            poke_long(split + prev_field, block);
-            poke_long(split + size_field, block_size - (rounded + header_bytes));
-            poke_long(split + used_field, 0);
-            if (next != 0) poke_long(next + prev_field, split);
-            poke_long(block + next_field, split);
-            poke_long(block + size_field, rounded + header_bytes);
-        }
-        // A block too small to split is taken whole and keeps its size (up to 16 spare bytes).
-        poke_long(block + used_field, 1);
-        const std::uint32_t data = block + header_bytes;
-        if (flags & MEMF_CLEAR)
-            for (std::uint32_t i = 0; i < rounded; ++i) mem[data + i] = 0;
-        return data;
+    std::uint32_t block = first_fit(rounded);
+    if (block == 0) {
+        // Frees that could not merge may have left neighbouring free blocks that fit together.
+        merge_free_blocks();
+        block = first_fit(rounded);
+        if (block == 0) return 0;
     }
-    return 0;
+    take_block(block, rounded);
+    const std::uint32_t data = block + header_bytes;
+    if (flags & MEMF_CLEAR) std::memset(mem + data, 0, rounded);
+    return data;
 }
 
 std::uint32_t kestrel::allocated_header(std::uint32_t data) const {
     if (!mem || data < block_list + header_bytes) return 0;
     const std::uint32_t target = data - header_bytes;
+    if (record) return record->blocks.contains(target) && peek_long(target + used_field) == 1 ? target : 0;
     std::uint32_t block = block_list;
     std::uint32_t prev = 0;
     while (block != 0 && block < target && header_is_sound(block, prev)) {
@@ -76,31 +119,47 @@ void kestrel::free_mem(std::uint32_t address, std::uint32_t size) {
     const std::uint32_t block = allocated_header(address);
     if (block == 0) return;
     poke_long(block + used_field, 0);
+    if (record) record->free_blocks.insert(block);
     // A size that does not match the header leaves the block free but unmerged.
     if (peek_long(block + size_field) != std::uint64_t{round_16(size)} + header_bytes) return;
     merge_free_blocks();
 }
 
-// Every run of consecutive free blocks becomes one block; the inner headers stay as they were.
 void kestrel::merge_free_blocks() {
-    std::uint32_t run_start = 0;
-    for (std::uint32_t block = block_list, prev = 0; block != 0 && header_is_sound(block, prev);) {
-        const std::uint32_t next = peek_long(block + next_field);
-        if (peek_long(block + used_field) != 0) {
-            run_start = 0;
-        } else if (run_start == 0) {
-            run_start = block;
-        } else {
-            poke_long(run_start + next_field, next);
-            poke_long(run_start + size_field, block - run_start + peek_long(block + size_field));
-            if (next != 0) poke_long(next + prev_field, run_start);
-            prev = run_start;
-            block = next;
+    if (record) {
+        // A run is a free block followed in the list by the next free blocks in address order.
+        std::set<std::uint32_t>& free_blocks = record->free_blocks;
+        for (auto first = free_blocks.begin(); first != free_blocks.end();) {
+            auto last = first, after = std::next(first);
+            while (after != free_blocks.end() && *after == peek_long(*last + next_field)) last = after++;
+            if (last != first) {
+                merge_run(*first, *last);
+                for (auto inner = std::next(first); inner != after; ++inner) record->blocks.erase(*inner);
+                free_blocks.erase(std::next(first), after);
+            }
+            first = after;
+        }
+        return;
+    }
+    std::uint32_t run_first = 0, run_last = 0;  // the run of free blocks met so far, 0 for none
+    for (std::uint32_t block = block_list, prev = 0; block != 0 && header_is_sound(block, prev);
+         prev = block, block = peek_long(block + next_field)) {
+        if (peek_long(block + used_field) == 0) {
+            if (run_first == 0) run_first = block;
+            run_last = block;
             continue;
         }
-        prev = block;
-        block = next;
+        if (run_first != run_last) merge_run(run_first, run_last);
+        run_first = run_last = 0;
     }
+    if (run_first != run_last) merge_run(run_first, run_last);
+}
+
+void kestrel::merge_run(std::uint32_t first, std::uint32_t last) {
+    const std::uint32_t after = peek_long(last + next_field);
+    poke_long(first + next_field, after);
+    poke_long(first + size_field, last - first + peek_long(last + size_field));
+    if (after != 0) poke_long(after + prev_field, first);
 }
 
 std::uint32_t kestrel::alloc_vec(std::uint32_t size, std::uint32_t flags) {

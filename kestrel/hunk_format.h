@@ -12,9 +12,11 @@ inline constexpr std::uint32_t hunk_reloc32 = 0x3EC;  // groups {count, target h
 inline constexpr std::uint32_t hunk_symbol = 0x3F0;   // groups {name longs, name, value}, ended by 0
 inline constexpr std::uint32_t hunk_debug = 0x3F1;    // count, then that many longs
 inline constexpr std::uint32_t hunk_end = 0x3F2;      // ends a hunk's blocks; no body
+inline constexpr std::uint32_t hunk_reloc16 = 0x3ED;  // 16-bit relocations: neither read nor written here
 constexpr std::uint32_t hunk_block_type(std::uint32_t type_long) { return type_long & 0x1FFFFFFF; }
 
 // Hunk size long: bits 29-0 the size in longs, bits 31-30 memory attributes. Both attribute bits set
 // means a further attribute long follows the size.
-constexpr std::uint32_t hunk_size_in_longs(std::uint32_t size_long) { return size_long & 0x3FFFFFFF; }
+inline constexpr std::uint32_t hunk_max_longs = 0x3FFFFFFF;  // the largest size a size long can hold
+constexpr std::uint32_t hunk_size_in_longs(std::uint32_t size_long) { return size_long & hunk_max_longs; }
 constexpr bool hunk_has_attribute_long(std::uint32_t size_long) { return size_long >> 30 == 3; }

@@ -1,5 +1,6 @@
 // hunk_loader.cpp -- loads hunk executables into linked, relocated segments of VM memory, and frees them.
-#include "kestrel.h"
+#include "big_endian.h"
+#include "block_record.h"
 #include "hunk_format.h"
 
 #include <cstdio>
@@ -31,10 +32,10 @@ public:
 
     // The next long; false when fewer than four bytes remain or the read fails.
     bool read(std::uint32_t& value) {
-        unsigned char bytes[4];
+        std::uint8_t bytes[4];
         if (longs_left() == 0 || std::fread(bytes, 1, 4, file) != 4) return false;
         bytes_left -= 4;
-        value = std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
+        value = big_endian_at(bytes, 4);
         return true;
     }
 
@@ -185,6 +186,7 @@ bool hunk_reader::skip_symbols() {
 std::uint32_t kestrel::load_seg(const char* name) {
     if (!mem) return 0;
     hunk_file file(name);
+    const block_record_scope recorded(*this);  // a file of many hunks makes as many allocations and frees
     hunk_reader reader(*this, file);
     if (reader.load()) return reader.first_bptr();
     reader.release();
@@ -195,6 +197,7 @@ std::uint32_t kestrel::load_seg(const char* name) {
 // the caller's area of an allocated vector block. Each step frees the block it names, and a freed block
 // no longer qualifies, so even a chain bent into a cycle ends.
 int kestrel::unload_seg(std::uint32_t bptr) {
+    const block_record_scope recorded(*this);
     int freed = 0;
     while (bptr != 0 && bptr <= 0xFFFFFFFF / 4 && is_allocated_vector(bptr * 4)) {
         const std::uint32_t area = bptr * 4;

@@ -53,9 +53,13 @@ public:
     // The value with its four bytes in reverse order.
     static std::uint32_t swap_long(std::uint32_t value);
 
-    // First-fit allocation inside VM memory: VM address of the data, or 0.
+    // First-fit allocation inside VM memory: VM address of the data, or 0. When no free block fits, the runs of
+    // neighbouring free blocks that frees left unmerged are merged and the search runs once more, so a request
+    // that one stretch of free memory can serve is never refused.
     std::uint32_t alloc_mem(std::uint32_t size, std::uint32_t flags);
-    // Frees a block from `alloc_mem`; anything that is not an allocated block's data is ignored.
+    // Frees a block from `alloc_mem`; anything that is not an allocated block's data is ignored. Free neighbours
+    // are merged only when the size matches the block's header (for `free_vec` of a block taken whole with spare
+    // bytes it never does); otherwise the merge waits for a later free that matches, or an allocation that needs it.
     void free_mem(std::uint32_t address, std::uint32_t size);
     // Allocation that remembers its size: VM address of the caller's area, or 0.
     std::uint32_t alloc_vec(std::uint32_t size, std::uint32_t flags);
@@ -219,12 +223,24 @@ private:
     std::uint32_t peek_long(std::uint32_t address) const;
     void poke_long(std::uint32_t address, std::uint32_t value);
     bool header_is_sound(std::uint32_t header, std::uint32_t expected_prev) const;
+    // The first free block, in list order, whose data holds rounded bytes; 0 when none does.
+    std::uint32_t first_fit(std::uint32_t rounded) const;
+    // Marks a free block allocated for rounded bytes, first splitting off the rest when 48 bytes or more remain.
+    void take_block(std::uint32_t block, std::uint32_t rounded);
+    // Makes every run of two or more consecutive free blocks one block.
     void merge_free_blocks();
-    // The header of the allocated block whose data starts at the address, found by a walk over sound headers;
-    // 0 when there is none.
+    // Makes the consecutive free blocks from first to last one block; the headers inside stay as they were.
+    void merge_run(std::uint32_t first, std::uint32_t last);
+    // The header of the allocated block whose data starts at the address, found by a walk over sound headers
+    // (or in the record); 0 when there is none.
     std::uint32_t allocated_header(std::uint32_t data) const;
     // True when the address is the caller's area of an allocated alloc_vec block.
     bool is_allocated_vector(std::uint32_t address) const;
+    // While a loader call runs, nothing but the allocator writes a block header (the loader writes only inside
+    // the areas it allocated, and no guest runs), so the allocator can keep a host-side record of the list and
+    // go straight to the blocks that decide each result instead of walking the whole list (block_record.h).
+    struct block_record;
+    class block_record_scope;
 
     // Operand layer.
     std::uint32_t decode_ea(std::uint32_t ea_byte, std::uint32_t size);
@@ -475,7 +491,8 @@ private:
     std::int32_t z_src = 0;             // Z set when zero
     std::int32_t v_src = 0;             // V set when non-zero
     std::int32_t c_src = 0;             // C set when non-zero
-    std::uint32_t block_list = 16;      // VM address of the first block header
+    static constexpr std::uint32_t block_list = 16;  // VM address of the first block header
+    block_record* record = nullptr;     // the record of the block list while a loader call keeps one, else null
 
     std::uint32_t address_mask = 0xFFFFFFFF;  // applied to every guest memory address
     std::uint32_t fast_limit = 0;             // mem_size - 3 while running without a fault, else 0 (also once stopped)

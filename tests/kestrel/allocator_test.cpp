@@ -1,7 +1,11 @@
 // allocator_test.cpp -- block headers, first fit, splitting, merging, and what the allocator refuses.
+#include "allocator_model.h"
 #include "guest.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -104,6 +108,54 @@ TEST(Allocator, MismatchedSizeFreesWithoutMerging) {
     k.free_mem(a, 5);
     EXPECT_EQ(header_at(k, a - 16).used, 0u);
     EXPECT_EQ(header_at(k, a - 16).size, 128u);
+}
+
+// A block taken whole with spare bytes frees without merging, and its merge waits: an allocation that fits a
+// free block as it stands leaves the list unmerged, and one that only the merged memory can serve merges it.
+TEST(Allocator, MergesFreeNeighboursRatherThanRefuseAnAllocation) {
+    kestrel k(1);
+    const std::uint32_t small = k.alloc_vec(8, 0);             // a 48-byte block at 16
+    const std::uint32_t whole = k.alloc_vec(one_mb - 112, 0);  // the rest, taken whole with 16 bytes spare
+    ASSERT_EQ(header_at(k, 64).size, one_mb - 64);
+    k.free_vec(small);
+    k.free_vec(whole);
+    const std::uint32_t fitting = k.alloc_mem(32, 0);
+    EXPECT_EQ(fitting, 32u);
+    EXPECT_EQ(header_at(k, 16).next, 64u);
+    k.free_mem(fitting, 1);  // a size that does not match: still unmerged, two free blocks side by side
+    EXPECT_EQ(header_at(k, 16).size, 48u);
+    EXPECT_EQ(header_at(k, 64).used, 0u);
+    EXPECT_EQ(k.alloc_vec(one_mb - 48, 0), 48u);  // all the memory, as on a fresh machine
+    const header all = header_at(k, 16);
+    EXPECT_EQ(all.next, 0u);
+    EXPECT_EQ(all.size, one_mb - 16);
+    EXPECT_EQ(all.used, 1u);
+}
+
+// Whether a block was taken whole: its header is larger than the rounded request and the header.
+bool taken_whole(kestrel& k, const live_block& b) {
+    const std::uint32_t request = b.vector ? b.size + 16 : b.size, header = b.address - (b.vector ? 32 : 16);
+    return k.read_long(header + 8) > ((request + 15) & ~15u) + 16;
+}
+
+// Random allocations and frees, among them blocks taken whole, frees of the wrong size and allocations that
+// only a merge can serve, leave the memory exactly as the plain algorithm does after every call.
+TEST(Allocator, AgreesWithThePlainAlgorithmOverRandomCalls) {
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        kestrel k(1);
+        allocator_model model(one_mb);
+        std::vector<live_block> live;
+        int whole = 0;
+        for (int call = 0; call < 1000; ++call) {
+            const std::size_t before = live.size();
+            random_allocator_call(k, model, random, live);
+            ASSERT_TRUE(same_memory(k, model)) << "after call " << call;
+            if (live.size() > before && taken_whole(k, live.back())) ++whole;
+        }
+        EXPECT_GT(whole, 0);
+    }
 }
 
 TEST(Allocator, ForeignStaleAndRepeatedFreesAreIgnored) {

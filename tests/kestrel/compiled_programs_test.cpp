@@ -8,7 +8,7 @@
 #include <ostream>
 #include <vector>
 
-// The programs compiled natively (tests/kestrel/guest_programs), their entry and result renamed.
+// The programs compiled natively (kestrel/guest_programs), their entry and result renamed.
 extern "C" {
 extern std::uint64_t wide_integers_result[10];
 void wide_integers_entry(void);

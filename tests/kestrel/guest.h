@@ -1,6 +1,7 @@
 // guest.h -- helpers the interpreter tests share: placing guest code and reaching the operand layer.
 #pragma once
 
+#include "kestrel/big_endian.h"
 #include "kestrel/kestrel.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,8 @@ struct kestrel_probe {
 template <typename Words>
 std::uint32_t put_code(kestrel& k, std::uint32_t address, const Words& words) {
     for (std::uint16_t w : words) {
-        const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(w >> 8), static_cast<std::uint8_t>(w)};
+        std::uint8_t bytes[2];
+        put_big_endian(bytes, 2, w);
         k.copy_to_vm(address, bytes, 2);
         address += 2;
     }
@@ -47,10 +49,7 @@ inline void put_words(kestrel& k, std::uint32_t address, std::initializer_list<s
 }
 
 // Reads the big-endian word at a VM address.
-inline std::uint32_t word_at(kestrel& k, std::uint32_t address) {
-    const std::uint8_t* p = k.host_ptr(address, 2);
-    return std::uint32_t{p[0]} << 8 | p[1];
-}
+inline std::uint32_t word_at(kestrel& k, std::uint32_t address) { return big_endian_at(k.host_ptr(address, 2), 2); }
 
 // Memory of kestrel(1), and the guest layout the tests use in it.
 inline constexpr std::uint32_t one_mb = 1u << 20;

@@ -1,57 +1,23 @@
 // hunk_loader_test.cpp -- loading hunk files into linked, relocated segments, refusing malformed ones.
+#include "allocator_model.h"
 #include "guest.h"
+#include "kestrel/big_endian.h"
 #include "kestrel/hunk_format.h"
 #include "tests/support/test_support.h"
+#include "tools/elf_to_hunk/hunk_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace {
-
-// Block types the loader does not read.
-constexpr std::uint32_t hunk_reloc16 = 0x3ED;
-
-// Builds a hunk file long by long.
-struct hunk_writer {
-    std::vector<std::uint32_t> longs;
-
-    hunk_writer& put(std::initializer_list<std::uint32_t> values) {
-        longs.insert(longs.end(), values);
-        return *this;
-    }
-    // The header for hunks of the given size longs: no library names, hunks 0 to N - 1.
-    hunk_writer& header(std::initializer_list<std::uint32_t> size_longs) {
-        const auto n = static_cast<std::uint32_t>(size_longs.size());
-        put({hunk_header, 0, n, 0, n - 1});
-        return put(size_longs);
-    }
-    // A code (or data) block with its contents.
-    hunk_writer& contents(std::initializer_list<std::uint32_t> values, std::uint32_t type = hunk_code) {
-        put({type, static_cast<std::uint32_t>(values.size())});
-        return put(values);
-    }
-    hunk_writer& bss(std::uint32_t size_longs) { return put({hunk_bss, size_longs}); }
-    // A relocation block with one group: offsets in the current hunk that get hunk target's address.
-    hunk_writer& reloc32(std::uint32_t target, std::initializer_list<std::uint32_t> offsets) {
-        put({hunk_reloc32, static_cast<std::uint32_t>(offsets.size()), target});
-        return put(offsets).put({0});
-    }
-    hunk_writer& end() { return put({hunk_end}); }
-
-    std::vector<std::uint8_t> bytes() const {
-        std::vector<std::uint8_t> out;
-        for (std::uint32_t v : longs)
-            for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-        return out;
-    }
-};
 
 // True when the allocator holds one free block over the whole memory, as on a fresh machine.
 bool allocator_is_fresh(kestrel& k) {
@@ -259,6 +225,117 @@ TEST_F(HunkLoader, UnloadStopsAtLinksThatNameNoSegment) {
     EXPECT_TRUE(allocator_is_fresh(k));
 }
 
+// Hunks of 1 and 0x3FFE3 longs: the second segment's block is taken whole with 16 bytes to spare, so its free
+// does not merge. After an unload, and after a refusal that frees what it allocated, an allocation of all the
+// memory still succeeds, as on a fresh machine.
+TEST_F(HunkLoader, EveryFreeByteCanBeAllocatedAgainAfterUnloadOrRefusal) {
+    const struct {
+        const char* name;
+        hunk_writer file;
+        bool loads;
+    } rows[] = {
+        {"unloaded", hunk_writer{}.header({1, 0x3FFE3}).contents({1}).bss(0x3FFE3).end(), true},
+        {"refused", hunk_writer{}.header({1, 0x3FFE3}).contents({1}).end(), false},
+    };
+    for (const auto& c : rows) {
+        SCOPED_TRACE(c.name);
+        kestrel machine(1);
+        write(c.file.bytes());
+        const std::uint32_t r = machine.load_seg(file.c_str());
+        EXPECT_EQ(r != 0, c.loads);
+        if (r != 0) {
+            EXPECT_EQ(machine.unload_seg(r), 1);
+        }
+        EXPECT_EQ(machine.read_long(16 + 8), 48u);  // two free blocks side by side, unmerged
+        EXPECT_EQ(machine.read_long(64 + 12), 0u);
+        EXPECT_EQ(machine.alloc_vec(one_mb - 48, 0), 48u);
+    }
+}
+
+// 21,845 empty hunks fill a 1 MB machine with 48-byte blocks, each segment linked to the next; a second copy
+// finds no room and is refused without a change, and the unload frees everything.
+TEST_F(HunkLoader, FileOfEmptyHunksFillsTheMachineExactly) {
+    constexpr std::uint32_t count = (one_mb - 16) / 48;
+    hunk_writer empty = hunk_writer{}.header(std::vector<std::uint32_t>(count, 0));
+    for (std::uint32_t i = 0; i < count; ++i) empty.contents({}).end();
+    const std::uint32_t r = load(empty);
+    ASSERT_EQ(r, 48u / 4);  // the first vector's area, after its header and its size long
+    for (std::uint32_t i = 0, h = 16; i < count; ++i, h += 48) {
+        const bool last = i + 1 == count;
+        // next, prev, size and used of the header; the vector's size long (link + 16); the link
+        const std::array<std::uint32_t, 6> expected = {last ? 0 : h + 48, i == 0 ? 0 : h - 48, 48, 1, 20,
+                                                       last ? 0 : (h + 48 + 32) / 4};
+        const std::array<std::uint32_t, 6> actual = {k.read_long(h), k.read_long(h + 4), k.read_long(h + 8),
+                                                     k.read_long(h + 12), k.read_long(h + 16), k.read_long(h + 32)};
+        ASSERT_EQ(actual, expected) << "hunk " << i;
+    }
+    const std::vector<std::uint8_t> full(k.host_ptr(0, one_mb), k.host_ptr(0, one_mb) + one_mb);
+    EXPECT_EQ(load(empty), 0u);
+    EXPECT_TRUE(std::equal(full.begin(), full.end(), k.host_ptr(0, one_mb)));
+    EXPECT_EQ(k.unload_seg(r), 1);
+    EXPECT_TRUE(allocator_is_fresh(k));
+}
+
+// What load_seg does to the model for a file of bss hunks of the given sizes in longs: a cleared vector per
+// hunk, then the links; a file refused after the allocations, or one that does not fit, frees each vector
+// again in hunk order. Returns the segments' areas, none when the file is not loaded.
+std::vector<std::uint32_t> model_load(allocator_model& model, const std::vector<std::uint32_t>& size_longs,
+                                      bool refused) {
+    std::vector<std::uint32_t> areas;
+    for (std::uint32_t size : size_longs) {
+        const std::uint32_t area = model.alloc_vec(4 * size + 4, MEMF_CLEAR);
+        if (area == 0) break;
+        areas.push_back(area);
+    }
+    const bool fits = areas.size() == size_longs.size();
+    for (std::size_t i = 0; fits && i + 1 < areas.size(); ++i) model.set_long(areas[i], areas[i + 1] / 4);
+    if (fits && !refused) return areas;
+    for (std::uint32_t area : areas) model.free_vec(area);
+    return {};
+}
+
+// Loads (some refused, some too large for the memory left), unloads and direct allocator calls in random
+// order leave the memory exactly as the plain algorithm does after every call.
+TEST_F(HunkLoader, LoadsAndUnloadsAgreeWithThePlainAllocatorOverRandomCalls) {
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        const auto below = [&](std::uint32_t n) { return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(random); };
+        kestrel machine(1);
+        allocator_model model(one_mb);
+        std::vector<live_block> live;
+        std::vector<std::vector<std::uint32_t>> chains;  // the areas of each loaded chain
+        for (int call = 0; call < 600; ++call) {
+            const std::uint32_t kind = below(3);
+            if (kind == 0) {
+                // Small hunks, now and then a large one, or one that needs all the largest run of free blocks.
+                const std::uint32_t largest = (std::max(model.largest_free_run(), 20u) - 20) / 4;
+                std::vector<std::uint32_t> sizes(1 + below(6));
+                for (std::uint32_t& size : sizes) {
+                    const std::uint32_t kind = below(6);
+                    size = kind == 0 ? below(0x20000) : kind == 1 ? largest : below(24);
+                }
+                const bool refused = below(4) == 0;  // by an unknown block after the hunks'
+                hunk_writer w = hunk_writer{}.header(sizes);
+                for (std::uint32_t size : sizes) w.bss(size);
+                if (refused) w.put({0x3F7});
+                write(w.bytes());
+                const std::vector<std::uint32_t> areas = model_load(model, sizes, refused);
+                ASSERT_EQ(machine.load_seg(file.c_str()), areas.empty() ? 0 : areas.front() / 4) << "call " << call;
+                if (!areas.empty()) chains.push_back(areas);
+            } else if (kind == 1 && !chains.empty()) {
+                const std::size_t at = below(static_cast<std::uint32_t>(chains.size()));
+                EXPECT_EQ(machine.unload_seg(chains[at].front() / 4), 1);
+                for (std::uint32_t area : chains[at]) model.free_vec(area);
+                chains.erase(chains.begin() + static_cast<std::ptrdiff_t>(at));
+            } else {
+                random_allocator_call(machine, model, random, live);
+            }
+            ASSERT_TRUE(same_memory(machine, model)) << "after call " << call;
+        }
+    }
+}
+
 // Cut, flipped and replaced longs of a valid file: each load either succeeds (and unloads) or is refused,
 // and either way the allocator ends as it began.
 void expect_mutants_restore_memory(const std::vector<std::uint8_t>& original, const std::string& file) {
@@ -280,14 +357,13 @@ void expect_mutants_restore_memory(const std::vector<std::uint8_t>& original, co
             const std::vector<std::uint8_t> cut(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(length));
             EXPECT_TRUE(try_load(cut)) << "cut to " << length << " bytes";
         }
-        std::uint32_t value = 0;
-        for (std::size_t i = 0; i < 4; ++i) value = value << 8 | original[at + i];
+        const std::uint32_t value = big_endian_at(&original[at], 4);
         std::vector<std::uint32_t> variants;
         for (std::uint32_t flip : flips) variants.push_back(value ^ flip);
         variants.insert(variants.end(), std::begin(replacements), std::end(replacements));
         for (std::uint32_t v : variants) {
             std::vector<std::uint8_t> bytes = original;
-            for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+            put_big_endian(&bytes[at], 4, v);
             EXPECT_TRUE(try_load(bytes)) << "long " << at / 4 << " replaced by 0x" << std::hex << v;
         }
     }

@@ -4,7 +4,8 @@
 // begins with `_start` must come first, since a host enters a loaded program at its first hunk. Absolute
 // 32-bit relocations become RELOC32 groups, PC-relative ones within a section are resolved here, and
 // anything else is refused with a message naming it.
-#include "kestrel/hunk_format.h"
+#include "hunk_writer.h"
+#include "kestrel/big_endian.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -81,9 +82,7 @@ private:
     }
     std::uint32_t field(std::uint64_t at, std::uint32_t length) const {
         check(at, length);
-        std::uint32_t value = 0;
-        for (std::uint32_t i = 0; i < length; ++i) value = value << 8 | bytes[at + i];
-        return value;
+        return big_endian_at(bytes.data() + at, length);
     }
 
     std::vector<std::uint8_t> bytes;
@@ -103,17 +102,12 @@ struct hunk {
     std::map<std::uint32_t, std::set<std::uint32_t>> relocations;  // target hunk -> offsets of longs
 };
 
-// Stores a value big-endian in width bytes (1, 2 or 4) from an offset on.
-void put_big_endian(std::vector<std::uint8_t>& bytes, std::uint32_t at, std::uint32_t width, std::uint32_t value) {
-    for (std::uint32_t i = width; i-- > 0; value >>= 8) bytes[at + i] = static_cast<std::uint8_t>(value);
-}
-
 class converter {
 public:
     explicit converter(std::vector<std::uint8_t> contents) : elf(std::move(contents)) {}
 
-    // The hunk file's longs.
-    std::vector<std::uint32_t> convert() {
+    // The hunk file.
+    std::vector<std::uint8_t> convert() {
         read_sections();
         place_hunks();
         for (const section& s : sections)
@@ -125,7 +119,7 @@ private:
     void read_sections();
     void place_hunks();
     void relocate(const section& rela);
-    std::vector<std::uint32_t> write_hunks() const;
+    std::vector<std::uint8_t> write_hunks() const;
 
     // The section and value a symbol stands for: section index shn_abs for an absolute value.
     std::pair<std::uint32_t, std::uint32_t> resolve(std::uint32_t symbol) const;
@@ -180,8 +174,13 @@ void converter::read_sections() {
 void converter::place_hunks() {
     for (section& s : sections) {
         if (!(s.flags & shf_alloc) || s.size == 0) continue;
+        // A larger size would spill into the size long's memory bits: the program would load with less memory.
+        const std::uint64_t size_longs = (std::uint64_t{s.size} + 3) / 4;
+        if (size_longs > hunk_max_longs)
+            throw conversion_error("section " + s.name + ": " + std::to_string(s.size) +
+                                   " bytes are more than a hunk can hold (" + std::to_string(hunk_max_longs) + " longs)");
         hunk h;
-        h.size_longs = static_cast<std::uint32_t>((std::uint64_t{s.size} + 3) / 4);
+        h.size_longs = static_cast<std::uint32_t>(size_longs);
         if (s.type == sht_nobits) {
             h.type = hunk_bss;
         } else if (s.type == sht_progbits) {
@@ -236,7 +235,7 @@ void converter::relocate(const section& rela) {
         const auto [where, symbol_value] = resolve(relocation_symbol(info));
         const std::uint32_t value = symbol_value + addend;
         if (type == r_68k_32) {
-            put_big_endian(h.contents, offset, 4, value);
+            put_big_endian(&h.contents[offset], 4, value);
             if (where != shn_abs) h.relocations[static_cast<std::uint32_t>(sections[where].hunk)].insert(offset);
         } else if (type == r_68k_pc32 || type == r_68k_pc16 || type == r_68k_pc8) {
             if (where == shn_abs || sections[where].hunk != target.hunk)
@@ -245,36 +244,33 @@ void converter::relocate(const section& rela) {
             const auto distance = static_cast<std::int32_t>(value - offset);
             const std::int64_t limit = std::int64_t{1} << (8 * width - 1);
             if (distance < -limit || distance >= limit) throw conversion_error(place + ": PC-relative distance out of range");
-            put_big_endian(h.contents, offset, width, static_cast<std::uint32_t>(distance));
+            put_big_endian(&h.contents[offset], width, static_cast<std::uint32_t>(distance));
         } else {
             throw conversion_error(place + ": relocation type " + std::to_string(type) + " is not supported");
         }
     }
 }
 
-std::vector<std::uint32_t> converter::write_hunks() const {
-    const auto count = static_cast<std::uint32_t>(hunks.size());
-    std::vector<std::uint32_t> out = {hunk_header, 0, count, 0, count - 1};
-    for (const hunk& h : hunks) out.push_back(h.size_longs);
+// Every count written fits its long: the size longs were checked, there are fewer hunks than the 16-bit section
+// count, and a relocation group's offsets are distinct places in one section.
+std::vector<std::uint8_t> converter::write_hunks() const {
+    std::vector<std::uint32_t> size_longs;
+    for (const hunk& h : hunks) size_longs.push_back(h.size_longs);
+    hunk_writer out;
+    out.header(size_longs);
     for (const hunk& h : hunks) {
-        // A code or data block's count is its size (a bss block's size long is all it has).
-        out.push_back(h.type);
-        out.push_back(h.size_longs);
-        for (std::size_t i = 0; i < h.contents.size(); i += 4)
-            out.push_back(std::uint32_t{h.contents[i]} << 24 | std::uint32_t{h.contents[i + 1]} << 16 |
-                          std::uint32_t{h.contents[i + 2]} << 8 | h.contents[i + 3]);
-        if (!h.relocations.empty()) {
-            out.push_back(hunk_reloc32);
-            for (const auto& [target, offsets] : h.relocations) {
-                out.push_back(static_cast<std::uint32_t>(offsets.size()));
-                out.push_back(target);
-                out.insert(out.end(), offsets.begin(), offsets.end());
-            }
-            out.push_back(0);
+        if (h.type == hunk_bss) {
+            out.bss(h.size_longs);
+        } else {
+            // A code or data block's count is its size: the contents are padded to it.
+            std::vector<std::uint32_t> values;
+            for (std::size_t i = 0; i < h.contents.size(); i += 4) values.push_back(big_endian_at(&h.contents[i], 4));
+            out.contents(values, h.type);
         }
-        out.push_back(hunk_end);
+        if (!h.relocations.empty()) out.reloc32(h.relocations);
+        out.end();
     }
-    return out;
+    return out.bytes();
 }
 
 } // namespace
@@ -288,9 +284,7 @@ int main(int argc, char** argv) {
         std::ifstream in(argv[1], std::ios::binary);
         if (!in) throw conversion_error("cannot open the object");
         std::vector<std::uint8_t> contents{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        const std::vector<std::uint32_t> longs = converter(std::move(contents)).convert();
-        std::vector<std::uint8_t> bytes(longs.size() * 4);
-        for (std::size_t i = 0; i < longs.size(); ++i) put_big_endian(bytes, static_cast<std::uint32_t>(i * 4), 4, longs[i]);
+        const std::vector<std::uint8_t> bytes = converter(std::move(contents)).convert();
         std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
         if (!out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
             throw conversion_error("cannot write the hunk file");
