@@ -109,8 +109,8 @@ private:
     static const std::array<opcode_handler, 65536> dispatch;
     static constexpr std::int64_t one_instruction = std::int64_t{1} << 32;
     // Runs the family handler h on the opcode and makes the (An)+ step it left pending, so that the slice loop
-    // has no step to test. Instantiated in the handler's own file (the entries below), it contains the
-    // handler's body, so that a dispatch to the hottest families is one call without a further jump.
+    // has no step to test. Instantiated in the handler's own file, it contains the handler's body, so that a
+    // dispatch is one call without a further jump.
     template <handler h>
     [[gnu::flatten]] static std::int64_t run_handler(kestrel& k, std::uint32_t opcode) {
         std::int64_t budget_change = 0;
@@ -257,17 +257,12 @@ private:
     }
     // read_operand and write_operand handle register operands (modes 0 and 1, whose low four bits index
     // D0-D7 and A0-A7) and the register-indirect modes in place, and leave the other modes to decode_ea.
-    std::uint32_t read_operand(std::uint32_t ea_byte) { return read_operand(ea_byte, true); }
-    // The same for a source operand that is never written back: a register source is not recorded.
-    std::uint32_t read_source(std::uint32_t ea_byte) { return read_operand(ea_byte, false); }
-    std::uint32_t read_operand(std::uint32_t ea_byte, bool record_register) {
+    std::uint32_t read_operand(std::uint32_t ea_byte) {
         const std::uint32_t size = ea_byte >> 6 & 3, shift = sign_shift(size);
         std::uint32_t raw;
         if ((ea_byte & 0x30) == 0) {
-            if (record_register) {
-                ea_spec = ea_byte & 0xFF;
-                operand_in_memory = false;
-            }
+            ea_spec = ea_byte & 0xFF;
+            operand_in_memory = false;
             raw = regs[ea_byte & 15];
         } else if (is_register_indirect(ea_byte)) {
             raw = guest_load(register_indirect_address(ea_byte, size), size_bytes(size));
@@ -310,17 +305,6 @@ private:
         return operand_ptr = an;
     }
     std::uint32_t read_general_operand(std::uint32_t ea_byte);
-    // decode_ea for an operand that is written without being read, with the size in bits 7-6.
-    void decode_destination(std::uint32_t ea_byte) {
-        if ((ea_byte & 0x30) == 0) {
-            ea_spec = ea_byte & 0xFF;
-            operand_in_memory = false;
-        } else if (is_register_indirect(ea_byte)) {
-            register_indirect_address(ea_byte, ea_byte >> 6 & 3);
-        } else {
-            decode_ea(ea_byte, 16);
-        }
-    }
     // The 68000's sixteen conditions on the flags N Z V C: 0 T true, 1 F false, 2 HI ... 15 LE.
     static constexpr bool condition_holds(std::uint32_t code, bool n, bool z, bool v, bool c) {
         switch (code) {
