@@ -39,7 +39,9 @@ double fpu_pow(double x, double y)
     if (y != std::nearbyint(y))
         return 0.0;  // a negative number has no real power of a fraction
     const double magnitude = fpu_pow(-x, y);
-    return std::fmod(y, 2.0) != 0.0 ? -magnitude : magnitude;  // exact for every integral y
+    // fmod is exact for every finite integral y; an infinite y counts as even (fmod would give NaN, "odd").
+    const bool odd = std::isfinite(y) && std::fmod(y, 2.0) != 0.0;
+    return odd ? -magnitude : magnitude;
 }
 
 double fpu_fmod(double x, double y)

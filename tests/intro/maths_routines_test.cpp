@@ -60,6 +60,10 @@ TEST(FpuMaths, TableOfCases)
         {power, 0, -2, 0},
         {power, 2, 1e6, INFINITY},
         {power, 2, -1e6, 0},
+        {power, -2, INFINITY, INFINITY},    // an infinite power counts as even
+        {power, -2, -INFINITY, 0},          // +0, not -0
+        {power, -0.5, INFINITY, 0},
+        {power, -0.5, -INFINITY, INFINITY},
         {remainder, -7, 3, -1},
         {remainder, 7, -3, 1},
         {remainder, 7.5, 2, 1.5},
@@ -71,8 +75,11 @@ TEST(FpuMaths, TableOfCases)
         {hyperbolic, 1e-20, 0, 1e-20},          // small arguments keep their digits
         {hyperbolic, 1000, 0, INFINITY},
     };
-    for (const row& r : rows)
-        EXPECT_EQ(r.routine(r.x, r.y), r.expected) << "x " << r.x << ", y " << r.y;
+    for (const row& r : rows) {
+        const double result = r.routine(r.x, r.y);
+        EXPECT_EQ(result, r.expected) << "x " << r.x << ", y " << r.y;
+        EXPECT_EQ(std::signbit(result), std::signbit(r.expected)) << "sign of x " << r.x << ", y " << r.y;
+    }
     EXPECT_TRUE(std::isnan(fpu_sqrt(-1)));
     EXPECT_TRUE(std::isnan(fpu_fmod(1, 0)));
 }

@@ -170,6 +170,9 @@ TEST(SurfaceWalker, SearchTriesElevenSlotsInTurnFromItsHeading)
         {2, 1, 1 << 2, 2, 2, 0},   // seventh try: back on the axis, the other way
         {1, 0, 1 << 4, 4, 1, 1},   // seventh try from another heading
         {0, 0, 1 << 3, 3, 0, 1},   // (a, d') is the seventh try too
+        // Two free slots: the axis turns before the direction does, so (a + 1, d) wins over (a, d').
+        {0, 0, 1 << 1 | 1 << 3, 1, 1, 0},
+        {2, 1, 1 << 2 | 1 << 3, 3, 0, 1},  // second try (a + 1, d) = (0, 1) before (a, d') = (2, 0)
         {0, 0, 0, none, 2, 1},     // nothing free: eleven tries end on (a + 2, d')
         {7, 5, 0x3F, 4, 1, 1},     // a malformed heading is taken as axis 7 mod 3, direction 1
         {INT_MIN, 0, 0x3F, 2, 2, 0},

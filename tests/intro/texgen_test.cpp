@@ -164,13 +164,21 @@ TEST_F(Texgen, LevelsRemapAndStoreTheChosenBytes)
 
 TEST_F(Texgen, RemapRampsEachColourChannel)
 {
-    fill(1, 0x40FF8000u);
-    run({7, 0x12, 0, 255, 255, 0, 10, 20});  // blue identity, green inverted, red 10..20
-    // blue 0 -> 0; green 128 -> 255 + floor(-254 x 128 / 256) = 128; red 255 -> 10 + floor(11 x 255 / 256) = 20
-    EXPECT_EQ(texel(2, 5, 5), 0x40148000u);
-    fill(1, 0x00000000u);
-    run({7, 0x12, 0, 255, 255, 0, 10, 20});
-    EXPECT_EQ(texel(2, 5, 5), 0x000AFF00u);
+    // Blue runs 0..255 (identity), green 255..0 (inverted), red 10..20; alpha is copied.
+    const struct {
+        std::uint32_t source, expected;
+    } rows[] = {
+        // blue 0 -> 0; green 128 -> 255 + floor(-254 x 128 / 256) = 128; red 255 -> 10 + floor(11 x 255 / 256) = 20
+        {0x40FF8000u, 0x40148000u},
+        {0x00000000u, 0x000AFF00u},
+        // green 64 -> 255 + floor(-254 x 64 / 256) = 255 - 64: a falling ramp floors, it does not truncate
+        {0x00004000u, 0x000ABF00u},
+    };
+    for (const auto& r : rows) {
+        fill(1, r.source);
+        run({7, 0x12, 0, 255, 255, 0, 10, 20});
+        EXPECT_EQ(texel(2, 5, 5), r.expected) << std::hex << r.source;
+    }
 }
 
 TEST_F(Texgen, CrossBlurSpreadsALoneTexel)
