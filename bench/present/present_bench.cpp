@@ -4,9 +4,12 @@
 #include "platform/framework/back_buffer_blit.h"
 
 #include <SDL.h>
-#include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -61,57 +64,38 @@ private:
     SDL_Surface* window_ = nullptr;
 };
 
-presentation& shared_presentation()
-{
-    static presentation p;
-    return p;
-}
+constexpr int runs = 200;  // each figure is the median of this many runs
 
-void BM_WholeFrame(benchmark::State& state)
+// Median milliseconds of one call of step.
+template <typename Step>
+double median_ms(Step step)
 {
-    presentation& p = shared_presentation();
-    for (auto _ : state) {
-        p.upload();
-        p.clear();
-        p.draw();
-        p.hand_to_sdl();
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
+    std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
+    return times[runs / 2];
 }
-BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMillisecond);
-
-void BM_TexelUpload(benchmark::State& state)
-{
-    presentation& p = shared_presentation();
-    for (auto _ : state)
-        p.upload();
-}
-BENCHMARK(BM_TexelUpload)->Unit(benchmark::kMillisecond);
-
-void BM_Clear(benchmark::State& state)
-{
-    presentation& p = shared_presentation();
-    for (auto _ : state)
-        p.clear();
-}
-BENCHMARK(BM_Clear)->Unit(benchmark::kMillisecond);
-
-void BM_FrameQuad(benchmark::State& state)
-{
-    presentation& p = shared_presentation();
-    p.upload();
-    for (auto _ : state)
-        p.draw();
-}
-BENCHMARK(BM_FrameQuad)->Unit(benchmark::kMillisecond);
-
-void BM_HandToSdl(benchmark::State& state)
-{
-    presentation& p = shared_presentation();
-    for (auto _ : state)
-        p.hand_to_sdl();
-}
-BENCHMARK(BM_HandToSdl)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main()
+{
+    presentation p;
+    std::printf("present_bench: one 640 x 480 frame on the headless device, median of %d runs\n", runs);
+    std::printf("  whole frame   %.3f ms\n", median_ms([&] {
+                    p.upload();
+                    p.clear();
+                    p.draw();
+                    p.hand_to_sdl();
+                }));
+    std::printf("  texel upload  %.3f ms\n", median_ms([&] { p.upload(); }));
+    std::printf("  clear         %.3f ms\n", median_ms([&] { p.clear(); }));
+    p.upload();
+    std::printf("  frame quad    %.3f ms\n", median_ms([&] { p.draw(); }));
+    std::printf("  hand to SDL   %.3f ms\n", median_ms([&] { p.hand_to_sdl(); }));
+    return 0;
+}

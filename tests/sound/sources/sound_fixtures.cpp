@@ -1,8 +1,8 @@
 // sound_fixtures.cpp -- builds RIFF WAVE and Ogg Vorbis test material.
 #include "tests/sound/sources/sound_fixtures.h"
 
-#include "music/xm_writer.h"
 #include "sound/sound_source.h"
+#include "sound/xm/xm_writer.h"
 
 #include <vorbis/vorbisenc.h>
 

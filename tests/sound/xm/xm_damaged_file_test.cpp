@@ -9,9 +9,9 @@
 
 #include "sound/xm/xm_mixer.h"
 #include "sound/xm/xm_module.h"
+#include "sound/xm/xm_writer.h"
 #include "xm_module_checks.h"
 #include "xm_test_files.h"
-#include "music/xm_writer.h"
 
 namespace {
 

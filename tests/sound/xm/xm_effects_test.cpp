@@ -5,8 +5,8 @@
 #include "sound/xm/xm_module.h"
 #include "sound/xm/xm_pitch.h"
 #include "sound/xm/xm_voice.h"
+#include "sound/xm/xm_writer.h"
 #include "xm_test_files.h"
-#include "music/xm_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "sound/xm/xm_module.h"
+#include "sound/xm/xm_writer.h"
 #include "xm_test_files.h"
-#include "music/xm_writer.h"
 
 namespace {
 

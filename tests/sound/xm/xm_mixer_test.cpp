@@ -1,9 +1,9 @@
 // xm_mixer_test.cpp -- render timing, volume ramps, loops, boundaries and the 16-bit conversion.
 #include "sound/xm/xm_mixer.h"
 
+#include "sound/xm/xm_writer.h"
 #include "xm_test_files.h"
 #include "xm_voice_fixture.h"
-#include "music/xm_writer.h"
 
 #include <gtest/gtest.h>
 

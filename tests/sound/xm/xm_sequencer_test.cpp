@@ -6,8 +6,8 @@
 
 #include "sound/xm/xm_module.h"
 #include "sound/xm/xm_voice.h"
+#include "sound/xm/xm_writer.h"
 #include "xm_test_files.h"
-#include "music/xm_writer.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "music/xm_writer.h"
 #include "sound/xm/xm_module.h"
+#include "sound/xm/xm_writer.h"
 
 namespace xm_test {
 
