@@ -39,9 +39,10 @@ int kestrel::run_slice() {
     // instructions as it has cycles, which no program of ordinary instructions reaches first.
     const std::int64_t instruction_cap = std::max<std::int64_t>(1, cycles_per_slice);
     // The budget and the instruction cap share one meter, so that one test per instruction ends the slice on
-    // either. Bits 31-0 count the cycles spent up from 2^31 less the budget (at least 1), so bit 31 sets once
-    // the budget is spent (an overrun of a few cycles cannot carry out of them); the bits above count the
-    // instructions left less one, so the meter turns negative after the last.
+    // either. Bits 31-0 count the cycles spent up from 2^31 less the budget (less 0 when none is left, so that
+    // one instruction runs), so bit 31 is set once the budget is spent (an instruction's few cycles cannot
+    // carry out of them); the bits above count the instructions left less one, so the meter turns negative
+    // after the last.
     const std::int64_t cycles_origin = (std::int64_t{1} << 31) - std::max<std::int64_t>(budget, 0);
     std::int64_t meter = (instruction_cap - 1) * one_instruction + cycles_origin;
     constexpr std::int64_t slice_over = std::numeric_limits<std::int64_t>::min() | std::int64_t{1} << 31;
