@@ -119,7 +119,7 @@ private:
     }
     static const std::array<dispatch_entry, 3> move_entries;     // MOVE by size code 0-2 (data_movement.cpp)
     static const std::array<dispatch_entry, 16> branch_entries;  // 0x60-0x6F by condition (branches.cpp)
-    template <handler h>
+    template <handler h>  // h after the check of the refused opcodes (refused_opcodes.h)
     static void run_unless_reserved(kestrel& k, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
 
     // Dn and An by register number (taken modulo 8), inside the one sixteen-register array.
