@@ -53,15 +53,6 @@ void kestrel::extended_result(bool subtract, std::uint32_t d, std::uint32_t s, s
     if (r != 0) z_src = as_signed(r);
 }
 
-// A read-modify-write destination must be writable: an immediate, a PC-relative or a no-operand mode would
-// consume or drop what the instruction stores, and a byte or word store into An would leave its upper bits.
-bool kestrel::refuse_destination(std::uint32_t ea_byte) {
-    const std::uint32_t mode = bits_5_3(ea_byte);
-    const bool refused = (mode == 7 && bits_2_0(ea_byte) >= 2) || (mode == 1 && bits_7_6(ea_byte) < 2);
-    if (refused) raise_fault(fault_kind::reserved_encoding, 0);
-    return refused;
-}
-
 // ORI ANDI SUBI ADDI EORI CMPI (0x00 0x02 0x04 0x06 0x0A 0x0C; 0x0E holds only reserved encodings).
 void kestrel::immediate_group(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
     switch (hi) {
@@ -81,7 +72,6 @@ void kestrel::immediate_group(std::uint32_t hi, std::uint32_t lo, std::int64_t& 
         status_immediate(hi, lo, budget);
         return;
     }
-    if (op != alu_op::compare && refuse_destination(lo)) return;
     with_constant_size(bits_7_6(lo), [&](auto size) __attribute__((always_inline)) {
         const std::uint32_t ea = size << 6 | bits_5_0(lo);
         std::int64_t cost = size < 2 ? 8 : (op == alu_op::logical_and || op == alu_op::compare) ? 14 : 16;
@@ -97,7 +87,6 @@ void kestrel::immediate_group(std::uint32_t hi, std::uint32_t lo, std::int64_t& 
 // <ea>,Dn (bit 8 clear) or Dn,<ea> of OR, AND, SUB, ADD, CMP and EOR; inlined with each constant operation.
 [[gnu::always_inline]] inline void kestrel::register_form(alu_op op, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
     const std::uint32_t r = bits_11_9(hi);
-    if (bit_8(hi) && refuse_destination(lo)) return;
     with_constant_size(bits_7_6(lo), [&](auto size) __attribute__((always_inline)) {
         const std::uint32_t ea = size << 6 | bits_5_0(lo);
         if (bit_8(hi)) {
@@ -197,7 +186,6 @@ void kestrel::addq_subq(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget
         an = subtract ? an - q : an + q;
         return;
     }
-    if (refuse_destination(lo)) return;
     with_constant_size(bits_7_6(lo), [&](auto size) __attribute__((always_inline)) {
         const std::uint32_t d = read_operand(size << 6 | bits_5_0(lo));
         if (subtract)
@@ -215,7 +203,6 @@ void kestrel::op_unary(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget)
         move_status_register(hi, lo, budget);
         return;
     }
-    if (refuse_destination(lo)) return;
     budget -= ea_cycles[bits_5_0(lo)];
     with_constant_size(size, [&](auto size) __attribute__((always_inline)) {
         const std::uint32_t ea = size << 6 | bits_5_0(lo);

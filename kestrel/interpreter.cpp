@@ -1,5 +1,7 @@
 // interpreter.cpp -- the slice loop: fetch, dispatch on the opcode's high byte, end-of-instruction step.
 #include "kestrel.h"
+#include "operand_classes.h"
+#include "refused_opcodes.h"
 #include "reserved_encodings.h"
 
 #include <algorithm>
@@ -12,41 +14,23 @@ std::int32_t clamp_to_int32(std::int64_t value) {
                                                               std::numeric_limits<std::int32_t>::max()));
 }
 
-// One bit per opcode, set for the reserved encodings, so the check is a table read.
-class opcode_set {
-public:
-    bool operator[](std::uint32_t opcode) const { return words[opcode >> 6] >> (opcode & 63) & 1; }
-    void insert(std::uint32_t opcode) { words[opcode >> 6] |= std::uint64_t{1} << (opcode & 63); }
+} // namespace
 
-private:
-    std::array<std::uint64_t, 65536 / 64> words{};
-};
-
-const opcode_set reserved_opcodes = [] {
+const opcode_set refused_opcodes = [] {
     opcode_set set;
     for (std::uint32_t opcode = 0; opcode < 65536; ++opcode)
-        if (is_reserved_encoding(opcode >> 8, opcode & 0xFF)) set.insert(opcode);
+        if (is_reserved_encoding(opcode >> 8, opcode & 0xFF) || refuses_operand(opcode)) set.insert(opcode);
     return set;
 }();
 
-} // namespace
-
-template <kestrel::handler h>
-void kestrel::run_unless_reserved(kestrel& k, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
-    if (reserved_opcodes[hi << 8 | lo])
-        k.raise_fault(fault_kind::reserved_encoding, 0);
-    else
-        (k.*h)(hi, lo, budget);
-}
-
 // One handler per high byte; where families share a high byte, the group handler routes among them. The
-// high bytes with reserved encodings check the whole opcode first.
+// high bytes with refused encodings check the whole opcode first.
 const std::array<kestrel::dispatch_entry, 256> kestrel::dispatch = [] {
     std::array<dispatch_entry, 256> table{};
     auto fill = [&table]<handler h>(std::uint32_t first, std::uint32_t last) {
         for (std::uint32_t hi = first; hi <= last; ++hi) {
             bool any_reserved = false;
-            for (std::uint32_t lo = 0; lo < 256; ++lo) any_reserved |= reserved_opcodes[hi << 8 | lo];
+            for (std::uint32_t lo = 0; lo < 256; ++lo) any_reserved |= refused_opcodes[hi << 8 | lo];
             table[hi] = any_reserved ? &run_unless_reserved<h> : &run_handler<h>;
         }
     };
@@ -57,7 +41,7 @@ const std::array<kestrel::dispatch_entry, 256> kestrel::dispatch = [] {
         fill.operator()<&kestrel::bit_register>(hi + 1, hi + 1);
     }
     fill.operator()<&kestrel::bit_immediate>(0x08, 0x08);
-    // MOVE and the branches have entries of their own (with no reserved encodings to check).
+    // MOVE (which checks its operands' classes) and the branches (which have none) have entries of their own.
     for (std::uint32_t hi = 0x10; hi <= 0x3F; ++hi) {  // MOVE.B, MOVE.L and MOVEA.L, MOVE.W and MOVEA.W
         const std::uint32_t bits_13_12 = hi >> 4 & 3;
         table[hi] = move_entries[bits_13_12 == 1 ? 0 : bits_13_12 == 3 ? 1 : 2];

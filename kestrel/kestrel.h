@@ -31,6 +31,11 @@ public:
     kestrel(const kestrel&) = delete;
     kestrel& operator=(const kestrel&) = delete;
 
+    // host_ptr, fixed_host_ptr, copy_to_vm, read_long and write_long check the VM addresses they are given. One
+    // that refuses an address touches no memory, records a memory fault at the machine's PC then (unless a
+    // fault is already recorded) and ends any run in progress: the next `run_slice` returns 0, and the host
+    // sees why through `fault` and `running`.
+
     // Sets the cycles added per slice and the budget of the current slice.
     void set_slice_cycles(std::int32_t cycles);
     // Host address of the length bytes from a VM address on, or null (and a fault) unless all of them lie
@@ -102,8 +107,8 @@ private:
 
     // One instruction family; hi and lo are the opcode's high and low bytes, budget the slice's cycles left.
     using handler = void (kestrel::*)(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-    // The dispatch table holds plain functions, each calling one handler (after the reserved-encoding check
-    // on the high bytes that have reserved encodings), so that a dispatch is a single indirect call.
+    // The dispatch table holds plain functions, each calling one handler (after the check of the refused
+    // opcodes on the high bytes that have any), so that a dispatch is a single indirect call.
     using dispatch_entry = void (*)(kestrel& k, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     static const std::array<dispatch_entry, 256> dispatch;
     // Calls h. Instantiated in the handler's own file (the entries below), it contains the handler's body, so
@@ -114,7 +119,7 @@ private:
     }
     static const std::array<dispatch_entry, 3> move_entries;     // MOVE by size code 0-2 (data_movement.cpp)
     static const std::array<dispatch_entry, 16> branch_entries;  // 0x60-0x6F by condition (branches.cpp)
-    template <handler h>
+    template <handler h>  // h after the check of the refused opcodes (refused_opcodes.h)
     static void run_unless_reserved(kestrel& k, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
 
     // Dn and An by register number (taken modulo 8), inside the one sixteen-register array.
@@ -357,7 +362,6 @@ private:
     enum class alu_op : std::uint8_t { add, subtract, compare, logical_or, logical_and, logical_xor };
     inline void alu(alu_op op, std::uint32_t d, std::uint32_t s, std::uint32_t size);
     void extended_result(bool subtract, std::uint32_t d, std::uint32_t s, std::uint32_t size);
-    bool refuse_destination(std::uint32_t ea_byte);  // faults (true) on a destination that cannot be written
     inline void register_form(alu_op op, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // <ea>,Dn Dn,<ea>
     inline void immediate_form(alu_op op, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // #imm,<ea>
     void address_arithmetic(alu_op op, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // ADDA SUBA CMPA
@@ -380,7 +384,7 @@ private:
     void jump(std::uint32_t lo, std::int64_t& budget);         // JMP JSR
     void return_group(std::uint32_t lo, std::int64_t& budget);  // RTD RTS TRAPV RTR
     void return_to(std::uint32_t target);                      // the address 0 ends the run
-    void link(std::uint32_t reg);
+    void link(std::uint32_t reg, std::uint32_t displacement);  // LINK.W and LINK.L
     void unlk(std::uint32_t reg);
     void bit_immediate(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // BTST BCHG BCLR BSET #
     void bit_register(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);   // BTST BCHG BCLR BSET Dn

@@ -86,10 +86,6 @@ void kestrel::op_shift(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget)
         ea_spec = size << 6 | bits_2_0(lo);  // Dn, so that the result goes back into its low part
         operand = dreg(bits_2_0(lo));
     } else {
-        if (bits_5_3(lo) <= 1) {
-            raise_fault(fault_kind::reserved_encoding, 0);  // a memory shift of a register does not exist
-            return;
-        }
         kind = bits_11_9(hi) & 3;
         count = 1;
         operand = read_operand(1 << 6 | bits_5_0(lo));
