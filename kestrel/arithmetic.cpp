@@ -54,12 +54,6 @@ std::uint32_t kestrel::extended_result(bool subtract, std::uint32_t d, std::uint
     return value;
 }
 
-bool kestrel::refuse_destination(std::uint32_t ea_byte) {
-    const bool refused = refuses_destination(bits_7_6(ea_byte), ea_form_of(ea_byte));
-    if (refused) raise_fault(fault_kind::reserved_encoding, 0);
-    return refused;
-}
-
 // #imm,<ea>: the immediate comes before the destination's extension words.
 template <kestrel::alu_op op, std::uint32_t size, std::uint32_t form>
 void kestrel::immediate_form(std::uint32_t opcode, std::int64_t& budget) {

@@ -14,12 +14,6 @@ constexpr std::uint32_t offset_field(std::uint32_t ext) { return (ext >> 6) & 31
 constexpr bool width_in_register(std::uint32_t ext) { return ext & 0x20; }
 constexpr std::uint32_t width_field(std::uint32_t ext) { return ext & 31; }  // 1-31 (0 means 32), or Dn in bits 2-0
 
-// An, (An)+, -(An), an immediate and the modes that name no operand hold no bit field.
-constexpr bool holds_no_field(std::uint32_t lo) {
-    const std::uint32_t mode = bits_5_3(lo);
-    return mode == 1 || mode == 3 || mode == 4 || (mode == 7 && bits_2_0(lo) >= 4);
-}
-
 // The top `width` bits of a long, width 1-32.
 constexpr std::uint32_t top_bits(std::uint32_t width) { return ~0u << (32 - width); }
 
@@ -32,10 +26,6 @@ constexpr std::uint32_t top_bits(std::uint32_t width) { return ~0u << (32 - widt
 void kestrel::bit_field(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
     budget -= 4;
     const std::uint32_t ext = fetch_immediate(word_at_pc);
-    if (holds_no_field(lo)) {
-        raise_fault(fault_kind::reserved_encoding, 0);
-        return;
-    }
     decode_ea(3 << 6 | bits_5_0(lo), 3);
     budget -= ea_cycles[bits_5_0(lo)];
     const std::uint32_t offset = offset_in_register(ext) ? dreg(offset_field(ext)) : offset_field(ext);

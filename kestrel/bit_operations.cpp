@@ -9,14 +9,8 @@ constexpr std::uint32_t long_size = 2u << 6;  // size bits 7-6 of a long operand
 
 } // namespace
 
-// 0x08: the bit number is the word after the opcode, read before the operand's extension words; 4
-// cycles. On an address register the operation would change An's low byte, so it faults as reserved
-// (in the register form that encoding is MOVEP, which the reserved table stops).
+// 0x08: the bit number is the word after the opcode, read before the operand's extension words; 4 cycles.
 void kestrel::bit_immediate(std::uint32_t, std::uint32_t lo, std::int64_t& budget) {
-    if (bits_5_3(lo) == 1) {
-        raise_fault(fault_kind::reserved_encoding, 0);
-        return;
-    }
     budget -= 4;
     bit_operation(lo, fetch_immediate(word_at_pc), budget);
 }

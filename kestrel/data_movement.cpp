@@ -71,14 +71,18 @@ void kestrel::pea(std::uint32_t lo, std::int64_t& budget) {
     push_long(operand_in_memory ? operand_ptr : value);
 }
 
-// SWAP, PEA, EXT.W, EXT.L and MOVEM registers to memory (NBCD faults as reserved).
+// SWAP, PEA, EXT.W, EXT.L, LINK.L and MOVEM registers to memory (NBCD faults as reserved).
 void kestrel::op_group_48(std::uint32_t, std::uint32_t lo, std::int64_t& budget) {
     const std::uint32_t size = bits_7_6(lo);
     if (bits_5_3(lo) != 0) {
-        if (size == 1)
+        if (size == 1) {
             pea(lo, budget);
-        else
+        } else if (size == 0) {  // LINK.L An,#d32: LINK's cost and the second word of its displacement
+            link(bits_2_0(lo), fetch_immediate(long_at_pc));
+            budget -= 4;
+        } else {
             movem(lo, budget, true);
+        }
         return;
     }
     std::uint32_t& dn = dreg(bits_2_0(lo));
@@ -99,10 +103,6 @@ void kestrel::op_group_48(std::uint32_t, std::uint32_t lo, std::int64_t& budget)
 // it is during the transfer, one transfer size below its value before the instruction (as a 68020 does).
 void kestrel::movem(std::uint32_t lo, std::int64_t& budget, bool to_memory) {
     const std::uint32_t mask = fetch_immediate(word_at_pc);
-    if (!names_memory(lo)) {
-        raise_fault(fault_kind::reserved_encoding, 0);  // MOVEM needs memory to transfer to or from
-        return;
-    }
     const bool longs = lo & 0x40;
     const std::uint32_t size = longs ? 2 : 1;
     const std::uint32_t step = longs ? 4 : 2;

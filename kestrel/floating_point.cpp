@@ -1,6 +1,7 @@
 // floating_point.cpp -- line F: the floating-point instruction forms, the operations on FP0-FP7 and the constants.
 #include "kestrel.h"
 #include "opcode_fields.h"
+#include "operand_classes.h"
 #include "operand_tables.h"
 
 #include <bit>
@@ -97,7 +98,13 @@ void kestrel::op_line_f(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget
     }
 }
 
+// The command word says which way the operand goes, so its class is checked here, before the effective
+// address's extension words.
 void kestrel::fp_general(std::uint32_t lo, std::uint32_t command, std::int64_t& budget) {
+    if (refuses_fp_operand(lo, command)) {
+        raise_fault(fault_kind::reserved_encoding, 0);
+        return;
+    }
     switch (opclass(command)) {
     case 0: {
         double& d = fpreg[bits_9_7(command)];
@@ -158,10 +165,6 @@ void kestrel::fp_skip_conditional(std::uint32_t lo) {
 void kestrel::fp_control_move(std::uint32_t lo, std::uint32_t registers, bool store, std::int64_t& budget) {
     const std::uint32_t bytes = 4 * static_cast<std::uint32_t>(std::popcount(registers));
     const std::uint32_t mode = bits_5_3(lo), reg = bits_2_0(lo);
-    if (store && mode == 7 && reg >= 2) {
-        raise_fault(fault_kind::reserved_encoding, 0);  // would write into the code, or nowhere
-        return;
-    }
     budget -= ea_cycles[bits_5_0(lo)];
     std::uint32_t address = 0;
     if (mode <= 1) {

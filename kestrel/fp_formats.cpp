@@ -83,13 +83,8 @@ double kestrel::fp_source(std::uint32_t format, std::uint32_t register_value) {
     }
 }
 
-// Opclass 3: a register's value v stored in a format, to memory or to a data register. An address
-// register, an immediate, a PC-relative operand or no operand at all is no place to store to.
+// Opclass 3: a register's value v stored in a format, to memory or to a data register.
 void kestrel::fp_move_out(std::uint32_t lo, std::uint32_t format, double v, std::int64_t& budget) {
-    if (!names_data_alterable(lo)) {
-        raise_fault(fault_kind::reserved_encoding, 0);
-        return;
-    }
     decode_ea(lo, 8 + format);
     budget -= ea_cycles[bits_5_0(lo)];
     if (!operand_in_memory) {
@@ -120,10 +115,6 @@ void kestrel::fp_move_out(std::uint32_t lo, std::uint32_t format, double v, std:
 // list stored with -(An) loads back with (An)+. The operand must be memory.
 void kestrel::fp_move_multiple(std::uint32_t lo, std::uint32_t list, bool to_memory, std::int64_t& budget) {
     const std::uint32_t mode = bits_5_3(lo), reg = bits_2_0(lo);
-    if (!(to_memory ? names_alterable_memory(lo) : names_memory(lo))) {
-        raise_fault(fault_kind::reserved_encoding, 0);
-        return;
-    }
     const std::uint32_t count = static_cast<std::uint32_t>(std::popcount(list));
     const std::uint32_t before = areg(reg);
     decode_ea(lo, to_memory ? 10 : 16);

@@ -1,5 +1,6 @@
 // interpreter.cpp -- the slice loop and its dispatch table of one entry per opcode word.
 #include "kestrel.h"
+#include "operand_classes.h"
 #include "reserved_encodings.h"
 
 #include <algorithm>
@@ -19,11 +20,15 @@ std::int64_t kestrel::refuse_reserved(kestrel& k, std::uint32_t) {
     return -one_instruction;
 }
 
-// One entry per opcode word; the reserved encodings replace whatever entry their word would have.
+// One entry per opcode word. The refused opcodes, the reserved encodings and the opcodes with an operand
+// outside their instruction's class, replace whatever entry their word would have, so that they stop the
+// machine before they consume a word or change anything.
 const std::array<kestrel::opcode_handler, 65536> kestrel::dispatch = [] {
     std::array<opcode_handler, 65536> table{};
-    for (std::uint32_t opcode = 0; opcode < 65536; ++opcode)
-        table[opcode] = is_reserved_encoding(opcode >> 8, opcode & 0xFF) ? &refuse_reserved : entry_for(opcode);
+    for (std::uint32_t opcode = 0; opcode < 65536; ++opcode) {
+        const bool refused = is_reserved_encoding(opcode >> 8, opcode & 0xFF) || refuses_operand(opcode);
+        table[opcode] = refused ? &refuse_reserved : entry_for(opcode);
+    }
     return table;
 }();
 

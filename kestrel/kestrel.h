@@ -31,6 +31,11 @@ public:
     kestrel(const kestrel&) = delete;
     kestrel& operator=(const kestrel&) = delete;
 
+    // host_ptr, fixed_host_ptr, copy_to_vm, read_long and write_long check the VM addresses they are given. One
+    // that refuses an address touches no memory, records a memory fault at the machine's PC then (unless a
+    // fault is already recorded) and ends any run in progress: the next `run_slice` returns 0, and the host
+    // sees why through `fault` and `running`.
+
     // Sets the cycles added per slice and the budget of the current slice.
     void set_slice_cycles(std::int32_t cycles);
     // Host address of the length bytes from a VM address on, or null (and a fault) unless all of them lie
@@ -103,8 +108,9 @@ private:
     // One instruction family; hi and lo are the opcode's high and low bytes, budget the slice's cycles left.
     using handler = void (kestrel::*)(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     // The dispatch table holds one plain function per opcode word, so that a dispatch is a single indirect
-    // call and the reserved encodings are entries of their own, checked by no handler. An entry runs the
-    // instruction and returns what it adds to the slice loop's meter: the cycles it cost less one_instruction.
+    // call and the refused opcodes (reserved encodings, operands outside their class) are entries of their
+    // own, checked by no handler. An entry runs the instruction and returns what it adds to the slice loop's
+    // meter: the cycles it cost less one_instruction.
     using opcode_handler = std::int64_t (*)(kestrel& k, std::uint32_t opcode);
     static const std::array<opcode_handler, 65536> dispatch;
     static constexpr std::int64_t one_instruction = std::int64_t{1} << 32;
@@ -126,7 +132,7 @@ private:
         (k.*h)(opcode, budget_change);
         return -budget_change - one_instruction;
     }
-    // The entry that serves an opcode word (opcode_groups.cpp), before the reserved encodings replace theirs.
+    // The entry that serves an opcode word (opcode_groups.cpp), before the refused opcodes replace theirs.
     static opcode_handler entry_for(std::uint32_t opcode);
     template <std::uint32_t form, std::uint32_t size>
     class operand;  // an operand of a form known when compiling (operand_forms.h)
@@ -397,7 +403,6 @@ private:
     template <alu_op op>
     std::uint32_t alu(std::uint32_t d, std::uint32_t s, std::uint32_t size);
     std::uint32_t extended_result(bool subtract, std::uint32_t d, std::uint32_t s, std::uint32_t size);
-    bool refuse_destination(std::uint32_t ea_byte);  // faults (true) on a destination that cannot be written
     // Condition-code and status-register moves (status_register.cpp).
     void status_immediate(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // ORI ANDI EORI to CCR, SR
     void move_status_register(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // MOVE from/to SR, CCR
@@ -417,7 +422,7 @@ private:
     void jump(std::uint32_t lo, std::int64_t& budget);         // JMP JSR
     void return_group(std::uint32_t lo, std::int64_t& budget);  // RTD RTS TRAPV RTR
     void return_to(std::uint32_t target);                      // the address 0 ends the run
-    void link(std::uint32_t reg);
+    void link(std::uint32_t reg, std::uint32_t displacement);  // LINK.W and LINK.L
     void unlk(std::uint32_t reg);
     void bit_immediate(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // BTST BCHG BCLR BSET #
     void bit_register(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);   // BTST BCHG BCLR BSET Dn

@@ -22,20 +22,6 @@ constexpr bool is_exg_pairing(std::uint32_t lo) {
 inline constexpr std::uint32_t word_at_pc = 1 << 6;
 inline constexpr std::uint32_t long_at_pc = 2 << 6;
 
-// Classes of the effective address in bits 5-0 of the low byte, which instructions check before decoding it.
-// Memory: every mode but Dn, An, the immediate and the unassigned 7.5-7.7 (PC-relative included).
-constexpr bool names_memory(std::uint32_t lo) {
-    const std::uint32_t mode = bits_5_3(lo);
-    return mode >= 2 && !(mode == 7 && bits_2_0(lo) >= 4);
-}
-// Alterable memory: memory a program can write, neither PC-relative nor the immediate.
-constexpr bool names_alterable_memory(std::uint32_t lo) {
-    const std::uint32_t mode = bits_5_3(lo);
-    return mode >= 2 && !(mode == 7 && bits_2_0(lo) >= 2);
-}
-// Data alterable: Dn or alterable memory.
-constexpr bool names_data_alterable(std::uint32_t lo) { return bits_5_3(lo) == 0 || names_alterable_memory(lo); }
-
 // Sign extension of the low byte or word of a value to 32 bits, in unsigned arithmetic.
 constexpr std::uint32_t sign_extend_8(std::uint32_t v) { return ((v & 0xFFu) ^ 0x80u) - 0x80u; }
 constexpr std::uint32_t sign_extend_16(std::uint32_t v) { return ((v & 0xFFFFu) ^ 0x8000u) - 0x8000u; }

@@ -25,8 +25,6 @@ Op immediate_operation(std::uint32_t hi) {
 kestrel::opcode_handler kestrel::entry_for(std::uint32_t opcode) {
     const std::uint32_t hi = opcode >> 8, lo = opcode & 0xFF;
     const std::uint32_t size = bits_7_6(lo), form = ea_form_of(lo);
-    // A read-modify-write operation on a destination it cannot write stops the machine.
-    auto unless_refused = [&](opcode_handler entry) { return refuses_destination(size, form) ? &refuse_reserved : entry; };
     switch (hi >> 4) {
     case 0x0:
         // The immediate group on the even bytes, the single-bit operations on 0x08 (immediate bit number) and
@@ -36,14 +34,13 @@ kestrel::opcode_handler kestrel::entry_for(std::uint32_t opcode) {
         if ((hi == 0x00 || hi == 0x02 || hi == 0x0A) && (lo == 0x3C || lo == 0x7C))
             return &run_handler<&kestrel::status_immediate>;  // to CCR or SR
         if (size == 3 || hi == 0x0E) return &refuse_reserved;
-        if (hi == 0x0C) return immediate_entry(alu_op::compare, opcode);
-        return unless_refused(immediate_entry(immediate_operation<alu_op>(hi), opcode));
+        return immediate_entry(immediate_operation<alu_op>(hi), opcode);
     case 0x1: case 0x2: case 0x3: return move_entry(opcode);
     case 0x4:
         switch (hi) {
         case 0x40: case 0x42: case 0x44: case 0x46:  // NEGX CLR NEG NOT; MOVE from and to SR and CCR
             if (size == 3) return &run_handler<&kestrel::move_status_register>;
-            return unless_refused(unary_entry(opcode));
+            return unary_entry(opcode);
         case 0x48: return &run_handler<&kestrel::op_group_48>;
         case 0x49: return &run_handler<&kestrel::op_lea_extb>;
         case 0x4A: return size == 3 ? &run_handler<&kestrel::op_group_4a> : tst_entry(opcode);
@@ -51,15 +48,14 @@ kestrel::opcode_handler kestrel::entry_for(std::uint32_t opcode) {
         case 0x4E: return &run_handler<&kestrel::op_group_4e>;
         default: return &run_handler<&kestrel::op_lea>;  // the odd bytes; CHK faults as reserved
         }
-    case 0x5:  // ADDQ and SUBQ unless bits 7-6 are 11; on An they change the whole register at every size
+    case 0x5:  // ADDQ and SUBQ unless bits 7-6 are 11
         if (size == 3) return &run_handler<&kestrel::op_condition_group>;
-        return form == address_register ? quick_entry(opcode) : unless_refused(quick_entry(opcode));
+        return quick_entry(opcode);
     case 0x6: return branch_entry(opcode);
     case 0x7: return moveq_entry();
     case 0x8:  // DIVU and DIVS when bits 7-6 are 11, else OR (SBCD, PACK and UNPK fault as reserved)
         if (size == 3) return &run_handler<&kestrel::divide_word>;
-        return bit_8(hi) ? unless_refused(register_form_entry(alu_op::logical_or, opcode))
-                         : register_form_entry(alu_op::logical_or, opcode);
+        return register_form_entry(alu_op::logical_or, opcode);
     case 0x9: case 0xD: {  // SUB SUBA SUBX, ADD ADDA ADDX
         const bool subtract = hi < 0xD0;
         const alu_op op = subtract ? alu_op::subtract : alu_op::add;
@@ -67,19 +63,19 @@ kestrel::opcode_handler kestrel::entry_for(std::uint32_t opcode) {
         if (!bit_8(hi)) return register_form_entry(op, opcode);
         if (form <= address_register)
             return subtract ? &run_handler<&kestrel::add_sub_extended<true>> : &run_handler<&kestrel::add_sub_extended<false>>;
-        return unless_refused(register_form_entry(op, opcode));
+        return register_form_entry(op, opcode);
     }
     case 0xA: return &run_handler<&kestrel::op_no_operation>;  // line A
     case 0xB:  // CMP, CMPA, CMPM, EOR
         if (size == 3) return address_arithmetic_entry(alu_op::compare, opcode);
         if (!bit_8(hi)) return register_form_entry(alu_op::compare, opcode);
         if (form == address_register) return &run_handler<&kestrel::cmpm>;
-        return unless_refused(register_form_entry(alu_op::logical_xor, opcode));
+        return register_form_entry(alu_op::logical_xor, opcode);
     case 0xC:  // MULU and MULS when bits 7-6 are 11, EXG on its three register pairings, else AND (ABCD faults)
         if (size == 3) return &run_handler<&kestrel::multiply_word>;
         if (!bit_8(hi)) return register_form_entry(alu_op::logical_and, opcode);
         if (is_exg_pairing(lo)) return &run_handler<&kestrel::exg>;
-        return unless_refused(register_form_entry(alu_op::logical_and, opcode));
+        return register_form_entry(alu_op::logical_and, opcode);
     case 0xE: return shift_entry(opcode);
     default: return &run_handler<&kestrel::op_line_f>;
     }

@@ -30,13 +30,6 @@ inline constexpr std::uint32_t ea_form_count = 15;
 constexpr std::uint32_t ea_form_of(std::uint32_t opcode) {
     return bits_5_3(opcode) < 7 ? bits_5_3(opcode) : 7 + bits_2_0(opcode);
 }
-// A destination that a read-modify-write instruction of the size code refuses: an immediate, a PC-relative
-// or a no-operand form would consume or drop what it stores, and a byte or word store into An would leave its
-// upper bits.
-constexpr bool refuses_destination(std::uint32_t size, std::uint32_t form) {
-    return form >= pc_displacement || (form == address_register && size < 2);
-}
-
 // The instances of an instruction template by form (and by size code 0-2 and form): entry(form) or
 // entry(size, form), given std::integral_constant arguments, names one instance.
 template <typename Entry>

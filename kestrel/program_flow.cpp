@@ -3,22 +3,12 @@
 #include "opcode_fields.h"
 #include "operand_tables.h"
 
-namespace {
-
-// Control addressing modes: (An), d16(An), indexed on An, abs.W, abs.L, d16(PC), indexed on PC.
-constexpr bool is_control_mode(std::uint32_t lo) {
-    const std::uint32_t mode = bits_5_3(lo), reg = bits_2_0(lo);
-    return mode == 2 || mode == 5 || mode == 6 || (mode == 7 && reg <= 3);
-}
-
-} // namespace
-
 // LINK and UNLK are done as the 68000 does them, at no cost like the rest of 0x4E00-0x4E6F: running
 // LINK as a no operation would execute its displacement word as code. TRAP and MOVE USP (there is
 // no user stack pointer) and the unassigned forms there stay no operations.
 void kestrel::op_group_4e(std::uint32_t, std::uint32_t lo, std::int64_t& budget) {
     if (lo >= 0x50 && lo <= 0x57) {
-        link(bits_2_0(lo));
+        link(bits_2_0(lo), sign_extend_16(fetch_immediate(word_at_pc)));
     } else if (lo >= 0x58 && lo <= 0x5F) {
         unlk(bits_2_0(lo));
     } else if (lo == 0x71) {
@@ -64,8 +54,8 @@ void kestrel::return_to(std::uint32_t target) {
         pc = target;
 }
 
-void kestrel::link(std::uint32_t reg) {
-    const std::uint32_t displacement = sign_extend_16(fetch_immediate(word_at_pc));
+// LINK.W and LINK.L, with the displacement sign-extended to a long. With A7 the pushed value becomes A7.
+void kestrel::link(std::uint32_t reg, std::uint32_t displacement) {
     push_long(areg(reg));
     areg(reg) = areg(7);
     areg(7) += displacement;
@@ -76,14 +66,8 @@ void kestrel::unlk(std::uint32_t reg) {
     areg(reg) = pop_long();
 }
 
-// JSR (bit 6 clear) and JMP. Only memory operands have an address to continue at: a register,
-// (An)+, -(An), an immediate or no operand would make a register value the PC (or step An for
-// nothing), so they fault as reserved, as the 68000 refuses them.
+// JSR (bit 6 clear) and JMP, on the control operands, the ones that have an address to continue at.
 void kestrel::jump(std::uint32_t lo, std::int64_t& budget) {
-    if (!is_control_mode(lo)) {
-        raise_fault(fault_kind::reserved_encoding, 0);
-        return;
-    }
     const bool subroutine = !(lo & 0x40);
     budget -= (subroutine ? 12 : 4) + ea_cycles[bits_5_0(lo)];
     decode_ea(bits_5_0(lo), 2);
@@ -92,12 +76,7 @@ void kestrel::jump(std::uint32_t lo, std::int64_t& budget) {
 }
 
 // TAS tests the byte (N and Z; V and C cleared, X kept) and sets its bit 7, as the processor does.
-// Operands it cannot write back (An, PC-relative, immediate, none) fault as reserved.
 void kestrel::tas(std::uint32_t lo, std::int64_t& budget) {
-    if (!names_data_alterable(lo)) {
-        raise_fault(fault_kind::reserved_encoding, 0);
-        return;
-    }
     budget -= 4 + ea_cycles[bits_5_0(lo)];
     const std::uint32_t value = read_operand(bits_5_0(lo));  // byte, sign-extended
     set_move_flags(value);

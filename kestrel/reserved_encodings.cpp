@@ -12,7 +12,7 @@ bool is_reserved_encoding(std::uint32_t hi, std::uint32_t lo) {
     case 0x0E:
         return true;  // MOVES and CAS.L carry an extension word that would run as code
     case 0x48:
-        return size == 0;  // NBCD, LINK.L: would sign-extend a register or take a word as a mask
+        return size == 0 && mode != 1;  // NBCD: would sign-extend a register or take a word as a mask
     case 0x4E:
         // RESET, STOP, RTE and MOVEC (and the unassigned 0x4E78-0x4E79, 0x4E7C-0x4E7F): privileged or
         // carrying words that would run as code. NOP, RTD, RTS, TRAPV and RTR run.

@@ -88,10 +88,6 @@ void kestrel::op_shift_memory(std::uint32_t hi, std::uint32_t lo, std::int64_t& 
         bit_field(hi, lo, budget);
         return;
     }
-    if (bits_5_3(lo) <= 1) {
-        raise_fault(fault_kind::reserved_encoding, 0);  // a memory shift of a register does not exist
-        return;
-    }
     const std::uint32_t operand = read_operand(1 << 6 | bits_5_0(lo));
     budget -= 8 + ea_cycles[bits_5_0(lo)];
     const shift_outcome out = shift_value(bits_11_9(hi) & 3, bit_8(hi), 1, operand, 1, x_src != 0);

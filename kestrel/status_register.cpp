@@ -27,7 +27,6 @@ void kestrel::status_immediate(std::uint32_t hi, std::uint32_t lo, std::int64_t&
 void kestrel::move_status_register(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
     const std::uint32_t operand = 1u << 6 | bits_5_0(lo);
     if (hi == 0x40 || hi == 0x42) {
-        if (refuse_destination(operand)) return;
         decode_ea(operand, 1);
         write_operand(hi == 0x40 ? status_register() : condition_codes());
     } else {

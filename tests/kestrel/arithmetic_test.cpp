@@ -148,34 +148,6 @@ TEST(Arithmetic, StatusRegisterMoves) {
     }
 }
 
-// Destinations a read-modify-write cannot store to stop the machine before it consumes any word.
-TEST(Arithmetic, UnwritableDestinationsFault) {
-    struct row {
-        const char* what;
-        std::uint16_t opcode;
-    };
-    const row rows[] = {
-        {"ORI.L #x,#y", 0x00BC},       {"ADD.W D0,#imm", 0xD17C},     {"NOT.W #imm", 0x467C},
-        {"EOR.W D0,#imm", 0xB17C},     {"ADDQ.W #1,#imm", 0x527C},    {"SUBI.B #x,CCR", 0x043C},
-        {"ADDI.W #x,(d16,PC)", 0x067A}, {"CLR.W (d8,PC,Xn)", 0x427B}, {"NEG.W mode 7.5", 0x447D},
-        {"ORI.B #x,A0", 0x0008},       {"NEG.W A0", 0x4448},          {"MOVE SR,A0", 0x40C8},
-        {"MOVE CCR,#imm", 0x42FC},
-    };
-    for (const row& r : rows) {
-        kestrel k(1);
-        k.set_dreg(0, 0x55);
-        k.set_areg(0, 0x100);
-        start_program(k, {r.opcode, 0x1234, 0x5678, rts});
-        k.set_condition_codes(0x15);
-        EXPECT_EQ(k.run_slice(), 0) << r.what;
-        EXPECT_EQ(k.fault().kind, fault_kind::reserved_encoding) << r.what;
-        EXPECT_EQ(k.fault().pc, code_at) << r.what;
-        EXPECT_EQ(k.dreg_value(0), 0x55u) << r.what;
-        EXPECT_EQ(k.areg_value(0), 0x100u) << r.what;
-        EXPECT_EQ(k.condition_codes(), 0x15) << r.what;
-    }
-}
-
 TEST(Arithmetic, InstructionCosts) {
     const cost_row rows[] = {
         {"ADD.W D1,D0", {0xD041}, 4},

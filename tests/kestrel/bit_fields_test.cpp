@@ -106,16 +106,6 @@ TEST(BitFields, InMemory) {
     }
 }
 
-TEST(BitFields, OperandsThatHoldNoFieldFault) {
-    for (std::uint16_t opcode : {0xE8C8, 0xE9D8, 0xEAE0, 0xEFFC, 0xE8FD}) {  // A0, (A0)+, -(A0), #imm, mode 7.5
-        kestrel k(1);
-        k.set_areg(0, data_at);
-        run_instruction(k, {opcode, ext(1, 0, 8), 0x1234});
-        EXPECT_EQ(k.fault().kind, fault_kind::reserved_encoding) << opcode;
-        EXPECT_EQ(k.areg_value(0), data_at) << opcode;
-    }
-}
-
 TEST(BitFields, AFieldPastTheMemoryFaultsInsteadOfReadingOn) {
     kestrel k(1);
     k.set_areg(0, one_mb - 2);

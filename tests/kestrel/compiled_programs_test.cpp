@@ -14,6 +14,8 @@ extern std::uint64_t wide_integers_result[10];
 void wide_integers_entry(void);
 extern std::uint64_t doubles_result[8];
 void doubles_entry(void);
+extern std::uint32_t big_frame_result[4];
+void big_frame_entry(void);
 #ifdef OZK_GUEST_HUNK_WORKLOAD_68000
 extern std::uint32_t workload_result;
 void workload_entry(void);
@@ -44,10 +46,14 @@ struct compiled_program {
 #ifndef OZK_GUEST_HUNK_DOUBLES
 #define OZK_GUEST_HUNK_DOUBLES nullptr
 #endif
+#ifndef OZK_GUEST_HUNK_BIG_FRAME
+#define OZK_GUEST_HUNK_BIG_FRAME nullptr
+#endif
 
 const compiled_program programs[] = {
     {"WideIntegers68020", OZK_GUEST_HUNK_WIDE_INTEGERS, run_native<wide_integers_entry>, wide_integers_result, 10, 8},
     {"Doubles68040", OZK_GUEST_HUNK_DOUBLES, run_native<doubles_entry>, doubles_result, 8, 8},
+    {"BigFrame68020", OZK_GUEST_HUNK_BIG_FRAME, run_native<big_frame_entry>, big_frame_result, 4, 4},  // LINK.L
 #ifdef OZK_GUEST_HUNK_WORKLOAD_68000
     {"Workload68000", OZK_GUEST_HUNK_WORKLOAD_68000, run_native<workload_entry>, &workload_result, 1, 4},
     {"Workload68020", OZK_GUEST_HUNK_WORKLOAD_68020, run_native<workload_entry>, &workload_result, 1, 4},

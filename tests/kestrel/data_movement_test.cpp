@@ -203,4 +203,40 @@ TEST(DataMovement, LinkAndUnlinkMakeAndDropAFrame) {
     EXPECT_EQ(k.areg_value(7), stack_top);
 }
 
+// LINK.W and LINK.L push An, point it at the pushed long and move A7 by the displacement; with A7 the pushed
+// value is A7 before the push. The condition codes stay.
+TEST(DataMovement, LinkWordAndLongAgree) {
+    struct row {
+        const char* what;
+        std::initializer_list<std::uint16_t> code;
+        unsigned reg;
+        std::int32_t displacement;
+    };
+    const row rows[] = {
+        {"LINK.W A6,#-8", {0x4E56, 0xFFF8}, 6, -8},
+        {"LINK.L A6,#-40000", {0x480E, 0xFFFF, 0x63C0}, 6, -40000},
+        {"LINK.L A6,#0x12345", {0x480E, 0x0001, 0x2345}, 6, 0x12345},
+        {"LINK.W A7,#-8", {0x4E57, 0xFFF8}, 7, -8},
+        {"LINK.L A7,#-8", {0x480F, 0xFFFF, 0xFFF8}, 7, -8},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        kestrel k(1);
+        k.set_areg(6, 0x6666);
+        start_stepping(k, r.code);
+        k.set_condition_codes(0x1F);
+        const std::uint32_t sp = k.areg_value(7);  // below the return address start_call pushed
+        const std::uint32_t pushed = r.reg == 7 ? sp : 0x6666u;
+        k.run_slice();
+        EXPECT_EQ(k.fault().kind, fault_kind::none);
+        EXPECT_EQ(k.program_counter(), code_at + 2 * static_cast<std::uint32_t>(r.code.size()));
+        EXPECT_EQ(k.read_long(sp - 4), pushed);
+        if (r.reg != 7) {
+            EXPECT_EQ(k.areg_value(r.reg), sp - 4);
+        }
+        EXPECT_EQ(k.areg_value(7), sp - 4 + static_cast<std::uint32_t>(r.displacement));
+        EXPECT_EQ(k.condition_codes(), 0x1F);
+    }
+}
+
 } // namespace

@@ -522,47 +522,6 @@ TEST(FloatingPoint, SpecifierSevenOnOtherOperandsLeavesTheRegister) {
     EXPECT_EQ(k.areg_value(0), data_at);
 }
 
-TEST(FloatingPoint, OperandsThatCannotBeUsedFaultAsReserved) {
-    struct row {
-        const char* what;
-        words code;
-    };
-    const row rows[] = {
-        {"fsave -(%sp)", {0xF327}},
-        {"frestore (%sp)+", {0xF35F}},
-        {"fsave (%a0)", {0xF310}},
-        {"fmovem.x %d0,list", {0xF200, 0xD0FF}},
-        {"fmovem.x %a0,list", {0xF208, 0xD0FF}},
-        {"fmovem.x #,list", {0xF23C, 0xD0FF}},
-        {"fmovem.x list,%d0", {0xF200, 0xF0FF}},
-        {"fmovem.x list,#", {0xF23C, 0xE0FF}},
-        {"fmovem.x list,16(%pc)", {0xF23A, 0xF0FF, 0x0010}},
-        {"fmove.l %fp0,%a0", {0xF208, 0x6000}},
-        {"fmove.d %fp0,#", {0xF23C, 0x7400}},
-        {"fmove.d %fp0,16(%pc)", {0xF23A, 0x7400, 0x0010}},
-        {"fmove.l %fp0,(%pc,%d0)", {0xF23B, 0x6000, 0x0000}},
-        {"fmove.l %fp0 to no operand", {0xF23D, 0x6000}},
-        {"fmove.l %fpcr,#", {0xF23C, 0xB000}},
-        {"fmove.l %fpcr,16(%pc)", {0xF23A, 0xB000, 0x0010}},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.what);
-        kestrel k(1);
-        for (unsigned n = 0; n < 8; ++n) k.set_fpreg(n, n + 1.0);
-        k.set_dreg(0, 0x12345678);
-        k.set_areg(0, 0x4321);
-        load(k, concat(r.code, {0x4E71, 0x4E71, 0x4E71, 0x4E71, 0x4E71, 0x4E71, 0x4E71, 0x4E71, 0x4E71}));
-        EXPECT_EQ(k.run_slice(), 0);
-        EXPECT_EQ(k.fault().kind, fault_kind::reserved_encoding);
-        EXPECT_EQ(k.fault().pc, code_at);
-        for (unsigned n = 0; n < 8; ++n) EXPECT_EQ(k.fpreg_value(n), n + 1.0);
-        EXPECT_EQ(k.dreg_value(0), 0x12345678u);
-        EXPECT_EQ(k.areg_value(0), 0x4321u);
-        for (std::uint32_t i = 0; i < r.code.size(); ++i) EXPECT_EQ(word_at(k, code_at + 2 * i), r.code[i]);
-        for (std::uint32_t i = 0; i < 9; ++i) EXPECT_EQ(word_at(k, code_at + 2 * (r.code.size() + i)), 0x4E71u);
-    }
-}
-
 TEST(FloatingPoint, RefusedReadsLeaveTheRegisters) {
     struct row {
         const char* what;

@@ -238,31 +238,6 @@ TEST(ProgramFlow, IllegalPushesItsFrameAndStops) {
     EXPECT_EQ(k.run_slice(), 0);
 }
 
-TEST(ProgramFlow, OperandsWithNowhereToGoFaultAsReserved) {
-    struct row {
-        const char* what;
-        std::uint16_t opcode;
-    };
-    const row rows[] = {
-        {"JMP D0", 0x4EC0},       {"JMP A0", 0x4EC8},         {"JMP (A0)+", 0x4ED8},
-        {"JMP -(A0)", 0x4EE0},    {"JMP #", 0x4EFC},          {"JMP mode 7.5", 0x4EFD},
-        {"JSR D0", 0x4E80},       {"JSR -(A0)", 0x4EA0},      {"TAS A0", 0x4AC8},
-        {"TAS d16(PC)", 0x4AFA},  {"TAS mode 7.5", 0x4AFD},   {"BCHG #1,A0", 0x0848},
-        {"BTST #1,A0", 0x0808},
-    };
-    for (const row& r : rows) {
-        kestrel k(1);
-        k.set_dreg(0, 0x3000);
-        k.set_areg(0, data_at);
-        start_program(k, {r.opcode, 0x0001, 0x0002, rts});
-        EXPECT_EQ(k.run_slice(), 0) << r.what;
-        EXPECT_EQ(k.fault().kind, fault_kind::reserved_encoding) << r.what;
-        EXPECT_EQ(k.fault().pc, code_at) << r.what;
-        EXPECT_EQ(k.areg_value(0), data_at) << r.what;
-        EXPECT_EQ(k.areg_value(7), stack_top - 4) << r.what;
-    }
-}
-
 // A guest program that calls a subroutine from a DBF loop, marks each pass's count in a byte with BSET,
 // then counts a zero-terminated byte list with a BEQ/BRA loop, and stores its results for the host.
 TEST(ProgramFlow, GuestProgramWithLoopsAndACall) {

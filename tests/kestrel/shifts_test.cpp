@@ -73,14 +73,4 @@ TEST(Shifts, MemoryFormShiftsOneWordByOne) {
     EXPECT_EQ(k.condition_codes(), N);
 }
 
-TEST(Shifts, MemoryFormNamingARegisterFaults) {
-    for (std::uint16_t opcode : {0xE1C0, 0xE6C9}) {  // ASL D0, ROR A1 in the memory encoding
-        kestrel k(1);
-        k.set_dreg(0, 0x1234);
-        run_instruction(k, {opcode});
-        EXPECT_EQ(k.fault().kind, fault_kind::reserved_encoding) << opcode;
-        EXPECT_EQ(k.dreg_value(0), 0x1234u);
-    }
-}
-
 } // namespace

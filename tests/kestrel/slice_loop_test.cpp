@@ -137,48 +137,11 @@ TEST(SliceLoop, InstructionCosts) {
         {"NOP", {0x4E71}, 16},
         {"TRAP #0", {0x4E40}, 0},
         {"LINK A6,#-8", {0x4E56, 0xFFF8}, 0},
+        {"LINK.L A6,#-8", {0x480E, 0xFFFF, 0xFFF8}, 4},  // LINK's cost and its second displacement word
         {"UNLK A6", {0x4E5E}, 0},
         {"line A", {0xA000}, 0},
     };
     expect_costs(rows);
-}
-
-TEST(SliceLoop, ReservedEncodingsFaultWithoutTouchingState) {
-    const std::uint16_t reserved[] = {
-        0x0108,  // MOVEP.W d16(A0),D0
-        0x00C0,  // CMP2.B
-        0x0E50,  // MOVES.W
-        0x4180,  // CHK.W D0,D0
-        0x4900,  // CHK.L D0,D4
-        0x4800,  // NBCD D0
-        0x4808,  // LINK.L
-        0x8101,  // SBCD D1,D0
-        0x8148,  // PACK
-        0xC100,  // ABCD D0,D0
-        0x4E73,  // RTE
-        0x4E72,  // STOP
-        0x4E7B,  // MOVEC
-    };
-    for (std::uint16_t opcode : reserved) {
-        kestrel k(1);
-        k.set_areg(0, 0x100);
-        k.set_dreg(0, 0x55);
-        start_program(k, {opcode, 0x0000, rts});
-        EXPECT_EQ(k.run_slice(), 0) << std::hex << opcode;
-        EXPECT_EQ(k.fault().kind, fault_kind::reserved_encoding) << std::hex << opcode;
-        EXPECT_EQ(k.fault().pc, code_at);
-        EXPECT_EQ(k.areg_value(0), 0x100u);
-        EXPECT_EQ(k.dreg_value(0), 0x55u);
-        EXPECT_EQ(k.areg_value(7), stack_top - 4);
-        EXPECT_EQ(k.run_slice(), 0);
-    }
-}
-
-TEST(SliceLoop, MovemWithoutMemoryFaults) {
-    kestrel k(1);
-    start_program(k, {0x4CC0, 0x0003, rts});  // MOVEM.L D0,D0-D1
-    EXPECT_EQ(k.run_slice(), 0);
-    EXPECT_EQ(k.fault().kind, fault_kind::reserved_encoding);
 }
 
 TEST(SliceLoop, GuestAccessesOutsideTheMemoryFault) {
