@@ -47,37 +47,42 @@ void kestrel::moveq(std::uint32_t opcode, std::int64_t& budget) {
 
 kestrel::opcode_handler kestrel::moveq_entry() { return &run_form<&kestrel::moveq>; }
 
-// LEA <ea>,An; CHK, which shares these high bytes, never gets here (it faults as reserved).
-void kestrel::op_lea(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
-    const std::uint32_t value = decode_ea(lo, 16);
-    areg(bits_11_9(hi)) = operand_in_memory ? operand_ptr : value;
-    budget -= ea_cycles[bits_5_0(lo)];
+// LEA <ea>,An and PEA <ea> on the control operands (CHK, which shares LEA's high bytes, faults as reserved).
+template <std::uint32_t form>
+void kestrel::lea(std::uint32_t opcode, std::int64_t& budget) {
+    const operand<form, 2> ea(*this, opcode);
+    areg(bits_11_9(opcode >> 8)) = ea.address();
+    budget -= ea.cycles;
 }
 
-void kestrel::op_lea_extb(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
-    if (bits_5_3(lo) != 0) {
-        op_lea(hi, lo, budget);
-        return;
-    }
+template <std::uint32_t form>
+void kestrel::pea(std::uint32_t opcode, std::int64_t& budget) {
+    const operand<form, 2> ea(*this, opcode);
+    budget -= 8 + ea.cycles;
+    push_long(ea.address());
+}
+
+kestrel::opcode_handler kestrel::lea_entry(std::uint32_t opcode) {
+    static constexpr auto entries = entries_by_form([](auto form) { return &run_form<&kestrel::lea<form>>; });
+    return entries[ea_form_of(opcode)];
+}
+
+kestrel::opcode_handler kestrel::pea_entry(std::uint32_t opcode) {
+    static constexpr auto entries = entries_by_form([](auto form) { return &run_form<&kestrel::pea<form>>; });
+    return entries[ea_form_of(opcode)];
+}
+
+void kestrel::extb(std::uint32_t, std::uint32_t lo, std::int64_t&) {
     std::uint32_t& dn = dreg(bits_2_0(lo));  // EXTB.L costs nothing
     dn = sign_extend_8(dn);
     set_move_flags(dn);
 }
 
-void kestrel::pea(std::uint32_t lo, std::int64_t& budget) {
-    budget -= 8;
-    const std::uint32_t value = decode_ea(lo, 16);
-    budget -= ea_cycles[bits_5_0(lo)];
-    push_long(operand_in_memory ? operand_ptr : value);
-}
-
-// SWAP, PEA, EXT.W, EXT.L, LINK.L and MOVEM registers to memory (NBCD faults as reserved).
+// SWAP, EXT.W, EXT.L, LINK.L and MOVEM registers to memory (NBCD faults as reserved; PEA has entries of its own).
 void kestrel::op_group_48(std::uint32_t, std::uint32_t lo, std::int64_t& budget) {
     const std::uint32_t size = bits_7_6(lo);
     if (bits_5_3(lo) != 0) {
-        if (size == 1) {
-            pea(lo, budget);
-        } else if (size == 0) {  // LINK.L An,#d32: LINK's cost and the second word of its displacement
+        if (size == 0) {  // LINK.L An,#d32: LINK's cost and the second word of its displacement
             link(bits_2_0(lo), fetch_immediate(long_at_pc));
             budget -= 4;
         } else {

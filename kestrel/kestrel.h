@@ -367,11 +367,15 @@ private:
     void move(std::uint32_t opcode, std::int64_t& budget);
     static opcode_handler moveq_entry();
     void moveq(std::uint32_t opcode, std::int64_t& budget);
-    void op_lea(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-    void op_lea_extb(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    static opcode_handler lea_entry(std::uint32_t opcode);
+    static opcode_handler pea_entry(std::uint32_t opcode);
+    template <std::uint32_t form>
+    void lea(std::uint32_t opcode, std::int64_t& budget);
+    template <std::uint32_t form>
+    void pea(std::uint32_t opcode, std::int64_t& budget);
+    void extb(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void op_group_48(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void movem(std::uint32_t lo, std::int64_t& budget, bool to_memory);
-    void pea(std::uint32_t lo, std::int64_t& budget);
     void exg(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
 
     // Integer arithmetic and logic (arithmetic.cpp), one instance per operation, size code and operand form.
@@ -419,8 +423,12 @@ private:
     void trapcc(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void tas(std::uint32_t lo, std::int64_t& budget);
     void illegal(std::int64_t& budget);
-    void jump(std::uint32_t lo, std::int64_t& budget);         // JMP JSR
-    void return_group(std::uint32_t lo, std::int64_t& budget);  // RTD RTS TRAPV RTR
+    static opcode_handler jump_entry(std::uint32_t opcode);    // JSR JMP
+    template <bool subroutine, std::uint32_t form>
+    void jump(std::uint32_t opcode, std::int64_t& budget);
+    static opcode_handler return_entry(std::uint32_t opcode);  // RTD RTS TRAPV RTR
+    template <std::uint32_t low_byte>
+    void return_from(std::uint32_t opcode, std::int64_t& budget);
     void return_to(std::uint32_t target);                      // the address 0 ends the run
     void link(std::uint32_t reg, std::uint32_t displacement);  // LINK.W and LINK.L
     void unlk(std::uint32_t reg);

@@ -21,7 +21,7 @@ Op immediate_operation(std::uint32_t hi) {
 
 // Entries chosen here by the fields of the whole word leave the handlers nothing to decode: the size and the
 // operand's form select an instance compiled for them. The handlers still routed at run time are the rarer
-// families that share a high byte (0x48, 0x4A, 0x4C, 0x4E, the conditions of 0x50-0x5F).
+// families that share a high byte (0x48, 0x4A, 0x4C, the rest of 0x4E, the conditions of 0x50-0x5F).
 kestrel::opcode_handler kestrel::entry_for(std::uint32_t opcode) {
     const std::uint32_t hi = opcode >> 8, lo = opcode & 0xFF;
     const std::uint32_t size = bits_7_6(lo), form = ea_form_of(lo);
@@ -41,12 +41,15 @@ kestrel::opcode_handler kestrel::entry_for(std::uint32_t opcode) {
         case 0x40: case 0x42: case 0x44: case 0x46:  // NEGX CLR NEG NOT; MOVE from and to SR and CCR
             if (size == 3) return &run_handler<&kestrel::move_status_register>;
             return unary_entry(opcode);
-        case 0x48: return &run_handler<&kestrel::op_group_48>;
-        case 0x49: return &run_handler<&kestrel::op_lea_extb>;
+        case 0x48: return size == 1 && form != data_register ? pea_entry(opcode) : &run_handler<&kestrel::op_group_48>;
         case 0x4A: return size == 3 ? &run_handler<&kestrel::op_group_4a> : tst_entry(opcode);
         case 0x4C: return &run_handler<&kestrel::op_group_4c>;
-        case 0x4E: return &run_handler<&kestrel::op_group_4e>;
-        default: return &run_handler<&kestrel::op_lea>;  // the odd bytes; CHK faults as reserved
+        case 0x4E:
+            if (lo >= 0x80) return jump_entry(opcode);
+            if (lo >= 0x74 && lo <= 0x77) return return_entry(opcode);
+            return &run_handler<&kestrel::op_group_4e>;
+        default:  // LEA on the odd bytes, and EXTB.L on 0x49's Dn; CHK faults as reserved
+            return hi == 0x49 && form == data_register ? &run_handler<&kestrel::extb> : lea_entry(opcode);
         }
     case 0x5:  // ADDQ and SUBQ unless bits 7-6 are 11
         if (size == 3) return &run_handler<&kestrel::op_condition_group>;
