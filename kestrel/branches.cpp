@@ -41,15 +41,24 @@ kestrel::opcode_handler kestrel::branch_entry(std::uint32_t opcode) {
 }
 
 // DBcc Dn: falls through when the condition holds; otherwise counts the low word of Dn down and
-// branches unless it went past 0 to 0xFFFF. The upper word never changes. 12 cycles.
-void kestrel::dbcc(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
+// branches unless it went past 0 to 0xFFFF. The upper word never changes. 12 cycles. One instance per
+// condition.
+template <std::uint32_t condition>
+void kestrel::dbcc(std::uint32_t opcode, std::int64_t& budget) {
     budget -= 12;
-    const std::uint32_t target = branch_target<1>(0);
-    if (test_condition(hi & 0x0F)) return;
-    std::uint32_t& counter = dreg(bits_2_0(lo));
+    const std::uint32_t target = branch_target<1>(opcode);
+    if (condition_is_true<condition>()) return;
+    std::uint32_t& counter = dreg(opcode);
     const std::uint32_t count = (counter - 1) & 0xFFFF;
     counter = (counter & 0xFFFF0000u) | count;
     if (count != 0xFFFF) pc = target;
+}
+
+kestrel::opcode_handler kestrel::dbcc_entry(std::uint32_t opcode) {
+    static constexpr auto entries = []<std::uint32_t... condition>(std::integer_sequence<std::uint32_t, condition...>) {
+        return std::array{&run_form<&kestrel::dbcc<condition>>...};
+    }(std::make_integer_sequence<std::uint32_t, 16>{});
+    return entries[opcode >> 8 & 15];
 }
 
 // Scc <ea>: the byte 0xFF when the condition holds, else 0x00. 4 cycles plus the address.

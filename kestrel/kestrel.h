@@ -359,7 +359,7 @@ private:
     // High bytes that several families share, for the forms told apart only at run time (opcode_groups.cpp).
     void op_group_4a(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // TAS, ILLEGAL
     void op_group_4c(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // MOVEM, MUL.L, DIV.L
-    void op_condition_group(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // Scc DBcc TRAPcc
+    void op_condition_group(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // Scc TRAPcc
 
     // Data movement (data_movement.cpp).
     static opcode_handler move_entry(std::uint32_t opcode);  // MOVE and MOVEA, 0x1000-0x3FFF
@@ -419,7 +419,9 @@ private:
     template <std::uint32_t displacement_size>
     std::uint32_t branch_target(std::uint32_t opcode);  // reads the displacement after the opcode
     void scc(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-    void dbcc(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    static opcode_handler dbcc_entry(std::uint32_t opcode);
+    template <std::uint32_t condition>
+    void dbcc(std::uint32_t opcode, std::int64_t& budget);
     void trapcc(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void tas(std::uint32_t lo, std::int64_t& budget);
     void illegal(std::int64_t& budget);

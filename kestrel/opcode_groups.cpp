@@ -21,7 +21,7 @@ Op immediate_operation(std::uint32_t hi) {
 
 // Entries chosen here by the fields of the whole word leave the handlers nothing to decode: the size and the
 // operand's form select an instance compiled for them. The handlers still routed at run time are the rarer
-// families that share a high byte (0x48, 0x4A, 0x4C, the rest of 0x4E, the conditions of 0x50-0x5F).
+// families that share a high byte (0x48, 0x4A, 0x4C, the rest of 0x4E, Scc and TRAPcc).
 kestrel::opcode_handler kestrel::entry_for(std::uint32_t opcode) {
     const std::uint32_t hi = opcode >> 8, lo = opcode & 0xFF;
     const std::uint32_t size = bits_7_6(lo), form = ea_form_of(lo);
@@ -51,9 +51,9 @@ kestrel::opcode_handler kestrel::entry_for(std::uint32_t opcode) {
         default:  // LEA on the odd bytes, and EXTB.L on 0x49's Dn; CHK faults as reserved
             return hi == 0x49 && form == data_register ? &run_handler<&kestrel::extb> : lea_entry(opcode);
         }
-    case 0x5:  // ADDQ and SUBQ unless bits 7-6 are 11
-        if (size == 3) return &run_handler<&kestrel::op_condition_group>;
-        return quick_entry(opcode);
+    case 0x5:  // ADDQ and SUBQ unless bits 7-6 are 11, then DBcc on a data register, or Scc and TRAPcc
+        if (size != 3) return quick_entry(opcode);
+        return form == address_register ? dbcc_entry(opcode) : &run_handler<&kestrel::op_condition_group>;
     case 0x6: return branch_entry(opcode);
     case 0x7: return moveq_entry();
     case 0x8:  // DIVU and DIVS when bits 7-6 are 11, else OR (SBCD, PACK and UNPK fault as reserved)
@@ -102,12 +102,10 @@ void kestrel::op_group_4c(std::uint32_t, std::uint32_t lo, std::int64_t& budget)
         multiply_long(lo, budget);
 }
 
-// 0x50-0x5F with bits 7-6 = 11: DBcc on a data register, TRAPcc on the modes 7.2-7.4 (word, long, no
-// operand), Scc on every other mode.
+// 0x50-0x5F with bits 7-6 = 11 but DBcc: TRAPcc on the modes 7.2-7.4 (word, long, no operand), Scc on every
+// other mode.
 void kestrel::op_condition_group(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
-    if (bits_5_3(lo) == 1)
-        dbcc(hi, lo, budget);
-    else if (bits_5_3(lo) == 7 && bits_2_0(lo) >= 2 && bits_2_0(lo) <= 4)
+    if (bits_5_3(lo) == 7 && bits_2_0(lo) >= 2 && bits_2_0(lo) <= 4)
         trapcc(hi, lo, budget);
     else
         scc(hi, lo, budget);
