@@ -353,7 +353,8 @@ private:
         v_src = c_src = 0;
     }
 
-    // Instruction families. Each entry takes the opcode's high and low byte and the slice's budget.
+    // Instruction families. The handlers that decode at run time take the opcode's high and low byte, those
+    // compiled per operand form the whole word; each lowers the budget by the cycles its instruction costs.
     void op_no_operation(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
 
     // High bytes that several families share, for the forms told apart only at run time (opcode_groups.cpp).
