@@ -1,73 +1,88 @@
 // data_movement.cpp -- MOVE, MOVEA, MOVEQ, LEA, PEA, SWAP, EXT, EXTB, EXG and MOVEM.
-#include "kestrel.h"
-#include "opcode_fields.h"
-#include "operand_tables.h"
-#include "refused_opcodes.h"
+#include "operand_forms.h"
 
-// One instance per size code, which opcode bits 13-12 select (01 byte, 11 word, 10 long).
-template <std::uint32_t size>
-void kestrel::op_move(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
-    const std::uint32_t dst_mode = bits_8_6(hi, lo);
-    const std::uint32_t dst_reg = bits_11_9(hi);
-    std::int64_t cost = (size == 2 ? 8 : 4) + ea_cycles[bits_5_0(lo)];  // charged once, at the end
-    const std::uint32_t value = read_source(size << 6 | bits_5_0(lo));
+// One instance per size code and form of each operand; MOVE to An is MOVEA.
+template <std::uint32_t size, std::uint32_t source_form, std::uint32_t destination_form>
+void kestrel::move(std::uint32_t opcode, std::int64_t& budget) {
+    const std::uint32_t destination_reg = bits_11_9(opcode >> 8);
+    operand<source_form, size> source(*this, opcode);
+    const std::uint32_t value = source.read();
     // The source's (An)+ step happens now, so a destination on the same register sees it.
-    if (postinc_code != 0) apply_postinc();
-    if (dst_mode == 1) {  // MOVEA: the whole sign-extended value, flags unchanged
-        areg(dst_reg) = value;
-        budget -= cost;
-        return;
+    source.finish();
+    if constexpr (destination_form == address_register) {  // MOVEA: the whole sign-extended value, flags unchanged
+        areg(destination_reg) = value;
+        budget -= (size == 2 ? 8 : 4) + source.cycles;
+    } else {
+        operand<destination_form, size> destination(*this, destination_reg);
+        budget -= (size == 2 ? 8 : 4) + source.cycles + destination.cycles;
+        destination.write(value);
+        set_move_flags(value);
+        destination.finish();
     }
-    const std::uint32_t dst = dst_mode << 3 | dst_reg;
-    decode_destination(size << 6 | dst);
-    budget -= cost + ea_cycles[dst];
-    write_operand(size, value);
-    set_move_flags(value);
 }
 
-// Every MOVE high byte holds operands outside MOVE's classes, so each entry checks the opcode first.
-constinit const std::array<kestrel::dispatch_entry, 3> kestrel::move_entries = {
-    &run_unless_reserved<&kestrel::op_move<0>>, &run_unless_reserved<&kestrel::op_move<1>>,
-    &run_unless_reserved<&kestrel::op_move<2>>};
+// Opcode bits 13-12 select the size (01 byte, 11 word, 10 long), bits 8-6 and 11-9 the destination's form.
+kestrel::opcode_handler kestrel::move_entry(std::uint32_t opcode) {
+    auto instances = [](auto size) {
+        return entries_by_form([](auto destination_form) {
+            return entries_by_form([](auto source_form) {
+                return &run_form<&kestrel::move<decltype(size)::value, source_form, decltype(destination_form)::value>>;
+            });
+        });
+    };
+    static constexpr std::array entries = {instances(std::integral_constant<std::uint32_t, 0>{}),
+                                           instances(std::integral_constant<std::uint32_t, 1>{}),
+                                           instances(std::integral_constant<std::uint32_t, 2>{})};
+    const std::uint32_t bits_13_12 = opcode >> 12 & 3;
+    const std::uint32_t destination = bits_8_6(opcode >> 8, opcode & 0xFF) << 3 | bits_11_9(opcode >> 8);
+    return entries[bits_13_12 == 1 ? 0 : bits_13_12 == 3 ? 1 : 2][ea_form_of(destination)][ea_form_of(opcode)];
+}
 
-void kestrel::op_moveq(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
-    const std::uint32_t value = sign_extend_8(lo);  // bit 8 is not examined
-    dreg(bits_11_9(hi)) = value;
+void kestrel::moveq(std::uint32_t opcode, std::int64_t& budget) {
+    const std::uint32_t value = sign_extend_8(opcode);  // bit 8 is not examined
+    dreg(bits_11_9(opcode >> 8)) = value;
     set_move_flags(value);
     budget -= 4;
 }
 
-// LEA <ea>,An; CHK, which shares these high bytes, never gets here (it faults as reserved).
-void kestrel::op_lea(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
-    const std::uint32_t value = decode_ea(lo, 16);
-    areg(bits_11_9(hi)) = operand_in_memory ? operand_ptr : value;
-    budget -= ea_cycles[bits_5_0(lo)];
+kestrel::opcode_handler kestrel::moveq_entry() { return &run_form<&kestrel::moveq>; }
+
+// LEA <ea>,An and PEA <ea> on the control operands (CHK, which shares LEA's high bytes, faults as reserved).
+template <std::uint32_t form>
+void kestrel::lea(std::uint32_t opcode, std::int64_t& budget) {
+    const operand<form, 2> ea(*this, opcode);
+    areg(bits_11_9(opcode >> 8)) = ea.address();
+    budget -= ea.cycles;
 }
 
-void kestrel::op_lea_extb(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
-    if (bits_5_3(lo) != 0) {
-        op_lea(hi, lo, budget);
-        return;
-    }
+template <std::uint32_t form>
+void kestrel::pea(std::uint32_t opcode, std::int64_t& budget) {
+    const operand<form, 2> ea(*this, opcode);
+    budget -= 8 + ea.cycles;
+    push_long(ea.address());
+}
+
+kestrel::opcode_handler kestrel::lea_entry(std::uint32_t opcode) {
+    static constexpr auto entries = entries_by_form([](auto form) { return &run_form<&kestrel::lea<form>>; });
+    return entries[ea_form_of(opcode)];
+}
+
+kestrel::opcode_handler kestrel::pea_entry(std::uint32_t opcode) {
+    static constexpr auto entries = entries_by_form([](auto form) { return &run_form<&kestrel::pea<form>>; });
+    return entries[ea_form_of(opcode)];
+}
+
+void kestrel::extb(std::uint32_t, std::uint32_t lo, std::int64_t&) {
     std::uint32_t& dn = dreg(bits_2_0(lo));  // EXTB.L costs nothing
     dn = sign_extend_8(dn);
     set_move_flags(dn);
 }
 
-void kestrel::pea(std::uint32_t lo, std::int64_t& budget) {
-    budget -= 8;
-    const std::uint32_t value = decode_ea(lo, 16);
-    budget -= ea_cycles[bits_5_0(lo)];
-    push_long(operand_in_memory ? operand_ptr : value);
-}
-
-// SWAP, PEA, EXT.W, EXT.L, LINK.L and MOVEM registers to memory (NBCD faults as reserved).
+// SWAP, EXT.W, EXT.L, LINK.L and MOVEM registers to memory (NBCD faults as reserved; PEA has entries of its own).
 void kestrel::op_group_48(std::uint32_t, std::uint32_t lo, std::int64_t& budget) {
     const std::uint32_t size = bits_7_6(lo);
     if (bits_5_3(lo) != 0) {
-        if (size == 1) {
-            pea(lo, budget);
-        } else if (size == 0) {  // LINK.L An,#d32: LINK's cost and the second word of its displacement
+        if (size == 0) {  // LINK.L An,#d32: LINK's cost and the second word of its displacement
             link(bits_2_0(lo), fetch_immediate(long_at_pc));
             budget -= 4;
         } else {

@@ -107,27 +107,46 @@ private:
 
     // One instruction family; hi and lo are the opcode's high and low bytes, budget the slice's cycles left.
     using handler = void (kestrel::*)(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-    // The dispatch table holds plain functions, each calling one handler (after the check of the refused
-    // opcodes on the high bytes that have any), so that a dispatch is a single indirect call.
-    using dispatch_entry = void (*)(kestrel& k, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-    static const std::array<dispatch_entry, 256> dispatch;
-    // Calls h. Instantiated in the handler's own file (the entries below), it contains the handler's body, so
-    // that a dispatch to the hottest high bytes is one call without a further jump.
+    // The dispatch table holds one plain function per opcode word, so that a dispatch is a single indirect
+    // call and the refused opcodes (reserved encodings, operands outside their class) are entries of their
+    // own, checked by no handler. An entry runs the instruction and returns what it adds to the slice loop's
+    // meter: the cycles it cost less one_instruction.
+    using opcode_handler = std::int64_t (*)(kestrel& k, std::uint32_t opcode);
+    static const std::array<opcode_handler, 65536> dispatch;
+    static constexpr std::int64_t one_instruction = std::int64_t{1} << 32;
+    // Runs the family handler h on the opcode and makes the (An)+ step it left pending, so that the slice loop
+    // has no step to test. Instantiated in the handler's own file, it contains the handler's body, so that a
+    // dispatch is one call without a further jump.
     template <handler h>
-    [[gnu::flatten]] static void run_handler(kestrel& k, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
-        (k.*h)(hi, lo, budget);
+    [[gnu::flatten]] static std::int64_t run_handler(kestrel& k, std::uint32_t opcode) {
+        std::int64_t budget_change = 0;
+        (k.*h)(opcode >> 8, opcode & 0xFF, budget_change);
+        if (k.postinc_code != 0) k.apply_postinc();
+        return -budget_change - one_instruction;
     }
-    static const std::array<dispatch_entry, 3> move_entries;     // MOVE by size code 0-2 (data_movement.cpp)
-    static const std::array<dispatch_entry, 16> branch_entries;  // 0x60-0x6F by condition (branches.cpp)
-    template <handler h>  // h after the check of the refused opcodes (refused_opcodes.h)
-    static void run_unless_reserved(kestrel& k, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    // The same for the handlers specialised on their operands' forms, which take the whole opcode word and
+    // make their (An)+ steps themselves.
+    template <void (kestrel::*h)(std::uint32_t opcode, std::int64_t& budget)>
+    [[gnu::flatten]] static std::int64_t run_form(kestrel& k, std::uint32_t opcode) {
+        std::int64_t budget_change = 0;
+        (k.*h)(opcode, budget_change);
+        return -budget_change - one_instruction;
+    }
+    // The entry that serves an opcode word (opcode_groups.cpp), before the refused opcodes replace theirs.
+    static opcode_handler entry_for(std::uint32_t opcode);
+    template <std::uint32_t form, std::uint32_t size>
+    class operand;  // an operand of a form known when compiling (operand_forms.h)
+    [[gnu::cold]] static std::int64_t refuse_reserved(kestrel& k, std::uint32_t opcode);
+    [[gnu::cold]] int stop_after(std::uint32_t opcode_pc);  // the slice loop's end when the run stopped
 
     // Dn and An by register number (taken modulo 8), inside the one sixteen-register array.
     std::uint32_t& dreg(unsigned n) { return regs[n & 7]; }
     std::uint32_t& areg(unsigned n) { return regs[8 + (n & 7)]; }
 
     // Checked memory: every byte the guest or the allocator touches goes through these.
-    bool in_memory(std::uint32_t address, std::uint32_t length) const;
+    bool in_memory(std::uint32_t address, std::uint32_t length) const {
+        return address < mem_size && mem_size - address >= length;
+    }
     [[gnu::cold]] void raise_fault(fault_kind kind, std::uint32_t address);
     // Ends the run: the slice loop notices at its next fetch, which fast_limit 0 sends off the fast path.
     void end_run() {
@@ -135,16 +154,36 @@ private:
         fast_limit = 0;
     }
     void refuse_host_access(std::uint32_t address);
-    // The checked paths, taken only outside the fast limit (so rarely that they are kept out of line).
-    [[gnu::cold]] std::uint32_t load(std::uint32_t address, std::uint32_t length);  // big-endian, length 1, 2 or 4
-    [[gnu::cold]] void store(std::uint32_t address, std::uint32_t length, std::uint32_t value);
+    // The checked paths, taken only outside the fast limit: after a fault an access reads 0 and writes
+    // nothing, and an access outside the memory is the fault. They are made in line, with no call, so that
+    // a handler's fast path needs no registers saved around one.
+    [[gnu::always_inline]] std::uint32_t load(std::uint32_t address, std::uint32_t length) {  // length 1, 2 or 4
+        if (fault_state.kind != fault_kind::none) return 0;
+        if (!in_memory(address, length)) {
+            refuse_guest_access(address);
+            return 0;
+        }
+        return big_endian_at(mem + address, length);
+    }
+    [[gnu::always_inline]] void store(std::uint32_t address, std::uint32_t length, std::uint32_t value) {
+        if (fault_state.kind != fault_kind::none) return;
+        if (!in_memory(address, length))
+            refuse_guest_access(address);
+        else
+            put_big_endian(mem + address, length, value);
+    }
+    // raise_fault for an access while no fault is pending, in line.
+    [[gnu::always_inline]] void refuse_guest_access(std::uint32_t address) {
+        fault_state = {fault_kind::memory_access, instruction_pc, address};
+        end_run();
+    }
     // Guest accesses. Below fast_limit an access of up to 4 bytes lies inside the memory and no fault is
     // pending, so it is made in place; every other address goes through the checked load and store.
     std::uint32_t guest_load(std::uint32_t address, std::uint32_t length) {
         address &= address_mask;
         if (address < fast_limit) [[likely]]
             return big_endian_at(mem + address, length);
-        return load(address, length);
+        [[unlikely]] return load(address, length);
     }
     void guest_store(std::uint32_t address, std::uint32_t length, std::uint32_t value) {
         address &= address_mask;
@@ -211,7 +250,10 @@ private:
 
     // Operand layer.
     std::uint32_t decode_ea(std::uint32_t ea_byte, std::uint32_t size);
+    // The indexed address on base, brief format in line (operand_forms.h), full format out of line; pc
+    // addresses the extension word on entry.
     std::uint32_t indexed_address(std::uint32_t base);
+    std::uint32_t full_indexed_address(std::uint32_t base, std::uint32_t word, std::uint32_t index);
     // The immediate of the size in bits 7-6 of ea_byte at the PC (a byte is its word's low byte); steps past it.
     std::uint32_t fetch_immediate(std::uint32_t ea_byte) {
         const std::uint32_t size = ea_byte >> 6 & 3;
@@ -221,17 +263,12 @@ private:
     }
     // read_operand and write_operand handle register operands (modes 0 and 1, whose low four bits index
     // D0-D7 and A0-A7) and the register-indirect modes in place, and leave the other modes to decode_ea.
-    std::uint32_t read_operand(std::uint32_t ea_byte) { return read_operand(ea_byte, true); }
-    // The same for a source operand that is never written back: a register source is not recorded.
-    std::uint32_t read_source(std::uint32_t ea_byte) { return read_operand(ea_byte, false); }
-    std::uint32_t read_operand(std::uint32_t ea_byte, bool record_register) {
+    std::uint32_t read_operand(std::uint32_t ea_byte) {
         const std::uint32_t size = ea_byte >> 6 & 3, shift = sign_shift(size);
         std::uint32_t raw;
         if ((ea_byte & 0x30) == 0) {
-            if (record_register) {
-                ea_spec = ea_byte & 0xFF;
-                operand_in_memory = false;
-            }
+            ea_spec = ea_byte & 0xFF;
+            operand_in_memory = false;
             raw = regs[ea_byte & 15];
         } else if (is_register_indirect(ea_byte)) {
             raw = guest_load(register_indirect_address(ea_byte, size), size_bytes(size));
@@ -274,17 +311,6 @@ private:
         return operand_ptr = an;
     }
     std::uint32_t read_general_operand(std::uint32_t ea_byte);
-    // decode_ea for an operand that is written without being read, with the size in bits 7-6.
-    void decode_destination(std::uint32_t ea_byte) {
-        if ((ea_byte & 0x30) == 0) {
-            ea_spec = ea_byte & 0xFF;
-            operand_in_memory = false;
-        } else if (is_register_indirect(ea_byte)) {
-            register_indirect_address(ea_byte, ea_byte >> 6 & 3);
-        } else {
-            decode_ea(ea_byte, 16);
-        }
-    }
     // The 68000's sixteen conditions on the flags N Z V C: 0 T true, 1 F false, 2 HI ... 15 LE.
     static constexpr bool condition_holds(std::uint32_t code, bool n, bool z, bool v, bool c) {
         switch (code) {
@@ -327,62 +353,85 @@ private:
         v_src = c_src = 0;
     }
 
-    // Instruction families. Each entry takes the opcode's high and low byte and the slice's budget.
+    // Instruction families. The handlers that decode at run time take the opcode's high and low byte, those
+    // compiled per operand form the whole word; each lowers the budget by the cycles its instruction costs.
     void op_no_operation(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
 
-    // High bytes that several families share (opcode_groups.cpp): each routes to the family's entry.
-    void op_group_4a(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // TST, TAS, ILLEGAL
+    // High bytes that several families share, for the forms told apart only at run time (opcode_groups.cpp).
+    void op_group_4a(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // TAS, ILLEGAL
     void op_group_4c(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // MOVEM, MUL.L, DIV.L
-    void op_quick(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);     // ADDQ SUBQ Scc DBcc TRAPcc
-    void op_group_8(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);   // OR, DIVU, DIVS
-    void op_group_c(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);   // AND, MULU, MULS, EXG
+    void op_condition_group(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // Scc TRAPcc
 
     // Data movement (data_movement.cpp).
-    template <std::uint32_t size>
-    void op_move(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // size code 0-2
-    void op_moveq(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-    void op_lea(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-    void op_lea_extb(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    static opcode_handler move_entry(std::uint32_t opcode);  // MOVE and MOVEA, 0x1000-0x3FFF
+    template <std::uint32_t size, std::uint32_t source_form, std::uint32_t destination_form>
+    void move(std::uint32_t opcode, std::int64_t& budget);
+    static opcode_handler moveq_entry();
+    void moveq(std::uint32_t opcode, std::int64_t& budget);
+    static opcode_handler lea_entry(std::uint32_t opcode);
+    static opcode_handler pea_entry(std::uint32_t opcode);
+    template <std::uint32_t form>
+    void lea(std::uint32_t opcode, std::int64_t& budget);
+    template <std::uint32_t form>
+    void pea(std::uint32_t opcode, std::int64_t& budget);
+    void extb(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void op_group_48(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void movem(std::uint32_t lo, std::int64_t& budget, bool to_memory);
-    void pea(std::uint32_t lo, std::int64_t& budget);
     void exg(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
 
-    // Integer arithmetic and logic (arithmetic.cpp).
-    void immediate_group(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // ORI ANDI SUBI ADDI EORI CMPI
-    void op_unary(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // NEGX CLR NEG NOT, SR/CCR moves
-    void tst(std::uint32_t lo, std::int64_t& budget);
-    void addq_subq(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-    void or_op(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-    void and_op(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-    void op_cmp_eor(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // CMP CMPA CMPM EOR
-    void op_add(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);      // ADD ADDA ADDX, SUB SUBA SUBX
-    // Their shared steps. alu stores d op s at the size (size code 0-3) into the last decoded operand, but
-    // for compare, and sets the flags; extended_result is the same for ADDX, SUBX and NEGX.
+    // Integer arithmetic and logic (arithmetic.cpp), one instance per operation, size code and operand form.
     enum class alu_op : std::uint8_t { add, subtract, compare, logical_or, logical_and, logical_xor };
-    inline void alu(alu_op op, std::uint32_t d, std::uint32_t s, std::uint32_t size);
-    void extended_result(bool subtract, std::uint32_t d, std::uint32_t s, std::uint32_t size);
-    inline void register_form(alu_op op, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // <ea>,Dn Dn,<ea>
-    inline void immediate_form(alu_op op, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // #imm,<ea>
-    void address_arithmetic(alu_op op, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // ADDA SUBA CMPA
-    void add_sub_extended(bool subtract, std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // ADDX SUBX
+    // The entries of an opcode word of each family: the instance of its size, form and direction.
+    static opcode_handler immediate_entry(alu_op op, std::uint32_t opcode);  // ORI ANDI SUBI ADDI EORI CMPI
+    static opcode_handler register_form_entry(alu_op op, std::uint32_t opcode);  // <ea>,Dn and Dn,<ea>
+    static opcode_handler address_arithmetic_entry(alu_op op, std::uint32_t opcode);  // ADDA SUBA CMPA
+    static opcode_handler quick_entry(std::uint32_t opcode);  // ADDQ SUBQ
+    static opcode_handler unary_entry(std::uint32_t opcode);  // NEGX CLR NEG NOT
+    static opcode_handler tst_entry(std::uint32_t opcode);
+    template <alu_op op, std::uint32_t size, std::uint32_t form>
+    void immediate_form(std::uint32_t opcode, std::int64_t& budget);
+    template <alu_op op, std::uint32_t size, std::uint32_t form, bool to_memory>
+    void register_form(std::uint32_t opcode, std::int64_t& budget);
+    template <alu_op op, bool long_source, std::uint32_t form>
+    void address_arithmetic(std::uint32_t opcode, std::int64_t& budget);
+    template <bool subtract, std::uint32_t size, std::uint32_t form>
+    void add_sub_quick(std::uint32_t opcode, std::int64_t& budget);
+    template <std::uint32_t high_byte, std::uint32_t size, std::uint32_t form>
+    void unary(std::uint32_t opcode, std::int64_t& budget);
+    template <std::uint32_t size, std::uint32_t form>
+    void tst(std::uint32_t opcode, std::int64_t& budget);
+    template <bool subtract>
+    void add_sub_extended(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // ADDX SUBX
     void cmpm(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    // Their shared steps: the flags of d op s at the size (size code 0-3), and the value to store (but for
+    // compare); extended_result is the same for ADDX, SUBX and NEGX.
+    template <alu_op op>
+    std::uint32_t alu(std::uint32_t d, std::uint32_t s, std::uint32_t size);
+    std::uint32_t extended_result(bool subtract, std::uint32_t d, std::uint32_t s, std::uint32_t size);
     // Condition-code and status-register moves (status_register.cpp).
     void status_immediate(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // ORI ANDI EORI to CCR, SR
     void move_status_register(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // MOVE from/to SR, CCR
 
     // Program flow (program_flow.cpp, branches.cpp) and the single-bit operations (bit_operations.cpp).
     void op_group_4e(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-    template <std::uint32_t condition>
-    void op_branch(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // BRA BSR Bcc, one per condition
-    std::uint32_t branch_target(std::uint32_t lo);  // reads the displacement after the opcode
+    static opcode_handler branch_entry(std::uint32_t opcode);  // 0x60-0x6F
+    template <std::uint32_t condition, std::uint32_t displacement_size>
+    void branch(std::uint32_t opcode, std::int64_t& budget);  // BRA BSR Bcc
+    template <std::uint32_t displacement_size>
+    std::uint32_t branch_target(std::uint32_t opcode);  // reads the displacement after the opcode
     void scc(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
-    void dbcc(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
+    static opcode_handler dbcc_entry(std::uint32_t opcode);
+    template <std::uint32_t condition>
+    void dbcc(std::uint32_t opcode, std::int64_t& budget);
     void trapcc(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     void tas(std::uint32_t lo, std::int64_t& budget);
     void illegal(std::int64_t& budget);
-    void jump(std::uint32_t lo, std::int64_t& budget);         // JMP JSR
-    void return_group(std::uint32_t lo, std::int64_t& budget);  // RTD RTS TRAPV RTR
+    static opcode_handler jump_entry(std::uint32_t opcode);    // JSR JMP
+    template <bool subroutine, std::uint32_t form>
+    void jump(std::uint32_t opcode, std::int64_t& budget);
+    static opcode_handler return_entry(std::uint32_t opcode);  // RTD RTS TRAPV RTR
+    template <std::uint32_t low_byte>
+    void return_from(std::uint32_t opcode, std::int64_t& budget);
     void return_to(std::uint32_t target);                      // the address 0 ends the run
     void link(std::uint32_t reg, std::uint32_t displacement);  // LINK.W and LINK.L
     void unlk(std::uint32_t reg);
@@ -391,7 +440,10 @@ private:
     void bit_operation(std::uint32_t lo, std::uint32_t bit, std::int64_t& budget);
 
     // Shifts, rotates and bit fields (shifts.cpp, bit_fields.cpp); multiply and divide (multiply_divide.cpp).
-    void op_shift(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);   // 0xE0-0xEF
+    static opcode_handler shift_entry(std::uint32_t opcode);  // 0xE0-0xEF
+    template <std::uint32_t kind, bool left, std::uint32_t size, bool count_in_register>
+    void shift_register(std::uint32_t opcode, std::int64_t& budget);
+    void op_shift_memory(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // and the bit fields
     void bit_field(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // BFTST ... BFINS
     void multiply_word(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);  // MULU MULS
     void divide_word(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);    // DIVU DIVS
@@ -444,6 +496,6 @@ private:
 
     std::uint32_t address_mask = 0xFFFFFFFF;  // applied to every guest memory address
     std::uint32_t fast_limit = 0;             // mem_size - 3 while running without a fault, else 0 (also once stopped)
-    std::uint32_t instruction_pc = 0;         // VM address of the opcode being executed
+    std::uint32_t instruction_pc = 0;         // VM address a fault names (the slice loop sets a handler's fault's)
     kestrel_fault fault_state;                // first fault since the last start_call
 };

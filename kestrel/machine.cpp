@@ -19,10 +19,6 @@ kestrel::~kestrel() { std::free(mem); }
 
 void kestrel::set_slice_cycles(std::int32_t cycles) { cycles_per_slice = cycles_left = cycles; }
 
-bool kestrel::in_memory(std::uint32_t address, std::uint32_t length) const {
-    return address < mem_size && mem_size - address >= length;
-}
-
 void kestrel::raise_fault(fault_kind kind, std::uint32_t address) {
     if (fault_state.kind == fault_kind::none) fault_state = {kind, instruction_pc, address};
     end_run();  // the rest of the instruction goes through the checked path, which reads 0 and writes nothing
@@ -32,25 +28,6 @@ void kestrel::raise_fault(fault_kind kind, std::uint32_t address) {
 void kestrel::refuse_host_access(std::uint32_t address) {
     instruction_pc = pc;
     raise_fault(fault_kind::memory_access, address);
-}
-
-std::uint32_t kestrel::load(std::uint32_t address, std::uint32_t length) {
-    if (fault_state.kind != fault_kind::none) return 0;
-    if (!in_memory(address, length)) {
-        raise_fault(fault_kind::memory_access, address);
-        return 0;
-    }
-    return big_endian_at(mem + address, length);
-}
-
-void kestrel::store(std::uint32_t address, std::uint32_t length, std::uint32_t value) {
-    // After a fault the rest of the instruction writes nothing.
-    if (fault_state.kind != fault_kind::none) return;
-    if (!in_memory(address, length)) {
-        raise_fault(fault_kind::memory_access, address);
-        return;
-    }
-    put_big_endian(mem + address, length, value);
 }
 
 std::uint8_t* kestrel::host_ptr(std::uint32_t address, std::uint32_t length) {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <type_traits>
 
 // hi holds opcode bits 15-8, lo bits 7-0; each helper is named by the opcode bits it returns.
 constexpr std::uint32_t bits_11_9(std::uint32_t hi) { return (hi >> 1) & 7; }
@@ -26,15 +25,3 @@ inline constexpr std::uint32_t long_at_pc = 2 << 6;
 // Sign extension of the low byte or word of a value to 32 bits, in unsigned arithmetic.
 constexpr std::uint32_t sign_extend_8(std::uint32_t v) { return ((v & 0xFFu) ^ 0x80u) - 0x80u; }
 constexpr std::uint32_t sign_extend_16(std::uint32_t v) { return ((v & 0xFFFFu) ^ 0x8000u) - 0x8000u; }
-
-// Runs body with the size code (0 byte, 1 word, 2 and 3 long) as a compile-time constant, 3 passed as 2, so
-// that an instruction's body is compiled once per size without tests of the size inside it. Callers mark the
-// lambda always_inline (in GCC's own spelling: the standard attribute does not reach a lambda's call operator).
-template <typename Body>
-[[gnu::always_inline]] inline void with_constant_size(std::uint32_t size, Body&& body) {
-    switch (size) {
-    case 0: body(std::integral_constant<std::uint32_t, 0>{}); break;
-    case 1: body(std::integral_constant<std::uint32_t, 1>{}); break;
-    default: body(std::integral_constant<std::uint32_t, 2>{}); break;
-    }
-}

@@ -1,7 +1,5 @@
 // operands.cpp -- effective addresses, operand reads and writes, immediates and condition tests.
-#include "kestrel.h"
-#include "opcode_fields.h"
-#include "operand_tables.h"
+#include "operand_forms.h"
 
 // Deliberate differences from the 68000 kept here:
 // - -(A7) and (A7)+ step a byte operand by 1, like every other address register (the 68000 keeps A7 even).
@@ -46,16 +44,9 @@ std::uint32_t kestrel::decode_ea(std::uint32_t ea_byte, std::uint32_t size) {
     return 0;
 }
 
-// Brief and full extension-word formats; pc addresses the extension word on entry.
-std::uint32_t kestrel::indexed_address(std::uint32_t base) {
-    const std::uint32_t word = fetch_immediate(word_at_pc);
-    const std::uint32_t e = word >> 8;
+// The full extension-word format: word is the extension word, index its scaled index register.
+std::uint32_t kestrel::full_indexed_address(std::uint32_t base, std::uint32_t word, std::uint32_t index) {
     const std::uint32_t f = word & 0xFF;
-    std::uint32_t index = regs[e >> 4];
-    if (!(e & 8)) index = sign_extend_16(index);
-    index <<= (e >> 1) & 3;
-    if (!(e & 1)) return base + sign_extend_8(f) + index;
-
     if (f & 0x80) base = 0;
     if (f & 0x40) index = 0;
     switch ((f >> 4) & 3) {

@@ -1,11 +1,10 @@
 // program_flow.cpp -- the 0x4E group (NOP, the returns, LINK, UNLK, JMP, JSR and the no operations), TAS and ILLEGAL.
-#include "kestrel.h"
-#include "opcode_fields.h"
-#include "operand_tables.h"
+#include "operand_forms.h"
 
 // LINK and UNLK are done as the 68000 does them, at no cost like the rest of 0x4E00-0x4E6F: running
 // LINK as a no operation would execute its displacement word as code. TRAP and MOVE USP (there is
-// no user stack pointer) and the unassigned forms there stay no operations.
+// no user stack pointer) and the unassigned forms there stay no operations. The returns, JSR and JMP
+// have entries of their own.
 void kestrel::op_group_4e(std::uint32_t, std::uint32_t lo, std::int64_t& budget) {
     if (lo >= 0x50 && lo <= 0x57) {
         link(bits_2_0(lo), sign_extend_16(fetch_immediate(word_at_pc)));
@@ -13,36 +12,34 @@ void kestrel::op_group_4e(std::uint32_t, std::uint32_t lo, std::int64_t& budget)
         unlk(bits_2_0(lo));
     } else if (lo == 0x71) {
         budget -= 16;  // NOP
-    } else if (lo >= 0x74 && lo <= 0x77) {
-        return_group(lo, budget);
-    } else if (lo >= 0x80) {
-        jump(lo, budget);
     }
 }
 
-// RTD, RTS, TRAPV and RTR, 16 cycles each. RTD frees its argument bytes after popping the PC; RTR pops
-// the condition codes before the PC. TRAPV does nothing: with V set it would trap, and there are no
-// exceptions. The other 0x4E7x encodings fault as reserved before they get here.
-void kestrel::return_group(std::uint32_t lo, std::int64_t& budget) {
+// RTD, RTS, TRAPV and RTR (low byte 0x74-0x77), 16 cycles each. RTD frees its argument bytes after popping
+// the PC; RTR pops the condition codes before the PC. TRAPV does nothing: with V set it would trap, and there
+// are no exceptions. The other 0x4E7x encodings fault as reserved.
+template <std::uint32_t low_byte>
+void kestrel::return_from(std::uint32_t, std::int64_t& budget) {
     budget -= 16;
-    switch (lo) {
-    case 0x74: {  // RTD #d16
+    if constexpr (low_byte == 0x74) {  // RTD #d16
         const std::uint32_t displacement = sign_extend_16(fetch_immediate(word_at_pc));
         const std::uint32_t target = pop_long();
         areg(7) += displacement;
         return_to(target);
-        break;
-    }
-    case 0x75: return_to(pop_long()); break;  // RTS
-    case 0x77: {                                // RTR
+    } else if constexpr (low_byte == 0x75) {  // RTS
+        return_to(pop_long());
+    } else if constexpr (low_byte == 0x77) {  // RTR
         const std::uint32_t ccr = guest_load(areg(7), 2);
         areg(7) += 2;
         set_condition_codes(static_cast<std::uint8_t>(ccr));
         return_to(pop_long());
-        break;
     }
-    default: break;  // TRAPV
-    }
+}
+
+kestrel::opcode_handler kestrel::return_entry(std::uint32_t opcode) {
+    static constexpr std::array entries = {&run_form<&kestrel::return_from<0x74>>, &run_form<&kestrel::return_from<0x75>>,
+                                           &run_form<&kestrel::return_from<0x76>>, &run_form<&kestrel::return_from<0x77>>};
+    return entries[(opcode & 0xFF) - 0x74];
 }
 
 // Continues at a popped return address; the address 0 that start_call pushed ends the run.
@@ -67,12 +64,18 @@ void kestrel::unlk(std::uint32_t reg) {
 }
 
 // JSR (bit 6 clear) and JMP, on the control operands, the ones that have an address to continue at.
-void kestrel::jump(std::uint32_t lo, std::int64_t& budget) {
-    const bool subroutine = !(lo & 0x40);
-    budget -= (subroutine ? 12 : 4) + ea_cycles[bits_5_0(lo)];
-    decode_ea(bits_5_0(lo), 2);
-    if (subroutine) push_long(pc);  // the address after the extension words
-    pc = operand_ptr;
+template <bool subroutine, std::uint32_t form>
+void kestrel::jump(std::uint32_t opcode, std::int64_t& budget) {
+    budget -= (subroutine ? 12 : 4) + operand<form, 2>::cycles;
+    const operand<form, 2> ea(*this, opcode);
+    if constexpr (subroutine) push_long(pc);  // the address after the extension words
+    pc = ea.address();
+}
+
+kestrel::opcode_handler kestrel::jump_entry(std::uint32_t opcode) {
+    static constexpr auto subroutine = entries_by_form([](auto form) { return &run_form<&kestrel::jump<true, form>>; });
+    static constexpr auto jump = entries_by_form([](auto form) { return &run_form<&kestrel::jump<false, form>>; });
+    return (opcode & 0x40 ? jump : subroutine)[ea_form_of(opcode)];
 }
 
 // TAS tests the byte (N and Z; V and C cleared, X kept) and sets its bit 7, as the processor does.

@@ -1,7 +1,5 @@
 // shifts.cpp -- ASL ASR LSL LSR ROL ROR ROXL ROXR on a data register or a memory word; routes the bit fields.
-#include "kestrel.h"
-#include "opcode_fields.h"
-#include "operand_tables.h"
+#include "operand_forms.h"
 
 namespace {
 
@@ -10,10 +8,10 @@ enum shift_kind : std::uint32_t { arithmetic = 0, logical = 1, rotate_extend = 2
 
 // What one shift or rotate of a w-bit operand produces.
 struct shift_outcome {
-    std::uint32_t value;  // the w-bit result, zero-extended
-    bool carry;           // C
-    bool extend;          // X afterwards
-    bool overflow;        // V
+    std::uint32_t value;     // the w-bit result, zero-extended
+    std::uint32_t carry;     // C, 0 or 1
+    std::uint32_t extend;    // X afterwards, 0 or 1 (flags as words, so that the outcome needs no packing)
+    std::uint32_t overflow;  // V, 0 or 1
 };
 
 // Shifts or rotates the w-bit value v (w from the size code) by n places, 0-63, with x the X flag before.
@@ -70,37 +68,43 @@ struct shift_outcome {
 } // namespace
 
 // Register form (bits 7-6 not 11): count in bits 11-9 (0 means 8) or, with bit 5, in that data register
-// modulo 64; type in bits 4-3. Memory form (0xE0-0xE7, bits 7-6 = 11): the word at the EA by one place,
-// type in bits 10-9. 0xE8-0xEF with bits 7-6 = 11 are the bit fields.
-void kestrel::op_shift(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
-    const std::uint32_t size = bits_7_6(lo);
-    if (size == 3 && (hi & 8)) {
+// modulo 64; type in bits 4-3; one instance per type, direction, size and count source.
+template <std::uint32_t kind, bool left, std::uint32_t size, bool count_in_register>
+void kestrel::shift_register(std::uint32_t opcode, std::int64_t& budget) {
+    budget -= 10;
+    const std::uint32_t field = bits_11_9(opcode >> 8);
+    const std::uint32_t count = count_in_register ? dreg(field) & 63 : ((field + 7) & 7) + 1;
+    const shift_outcome out = shift_value(kind, left, size, dreg(opcode), count, x_src != 0);
+    n_src = z_src = static_cast<std::int32_t>(operand<data_register, size>(*this, opcode).write(out.value));
+    v_src = out.overflow;
+    c_src = out.carry;
+    x_src = out.extend;
+}
+
+// Memory form (0xE0-0xE7, bits 7-6 = 11): the word at the EA by one place, type in bits 10-9. 0xE8-0xEF with
+// bits 7-6 = 11 are the bit fields.
+void kestrel::op_shift_memory(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
+    if (hi & 8) {
         bit_field(hi, lo, budget);
         return;
     }
-    std::uint32_t kind, count, operand;
-    if (size != 3) {
-        budget -= 10;
-        kind = (lo >> 3) & 3;
-        count = lo & 0x20 ? dreg(bits_11_9(hi)) & 63 : ((bits_11_9(hi) + 7) & 7) + 1;
-        ea_spec = size << 6 | bits_2_0(lo);  // Dn, so that the result goes back into its low part
-        operand = dreg(bits_2_0(lo));
-    } else {
-        kind = bits_11_9(hi) & 3;
-        count = 1;
-        operand = read_operand(1 << 6 | bits_5_0(lo));
-        budget -= 8 + ea_cycles[bits_5_0(lo)];
-    }
-    shift_outcome out;
-    if (kind == logical && size != 3) {  // LSL and LSR of Dn, the most frequent: compiled per size
-        with_constant_size(size, [&](auto constant_size) __attribute__((always_inline)) {
-            out = shift_value(logical, bit_8(hi), constant_size, operand, count, x_src != 0);
-        });
-    } else {
-        out = shift_value(kind, bit_8(hi), size == 3 ? 1 : size, operand, count, x_src != 0);
-    }
+    const std::uint32_t operand = read_operand(1 << 6 | bits_5_0(lo));
+    budget -= 8 + ea_cycles[bits_5_0(lo)];
+    const shift_outcome out = shift_value(bits_11_9(hi) & 3, bit_8(hi), 1, operand, 1, x_src != 0);
     n_src = z_src = static_cast<std::int32_t>(write_operand(out.value));
     v_src = out.overflow;
     c_src = out.carry;
     x_src = out.extend;
+}
+
+// The instance of a register shift by type (bits 4-3), direction (bit 8), count source (bit 5) and size.
+kestrel::opcode_handler kestrel::shift_entry(std::uint32_t opcode) {
+    if (bits_7_6(opcode) == 3) return &run_handler<&kestrel::op_shift_memory>;
+    static constexpr auto entries = []<std::uint32_t... i>(std::integer_sequence<std::uint32_t, i...>) {
+        // i: type x 4 + direction x 2 + count source
+        return std::array{std::array{&run_form<&kestrel::shift_register<i / 4, (i & 2) != 0, 0, (i & 1) != 0>>,
+                                     &run_form<&kestrel::shift_register<i / 4, (i & 2) != 0, 1, (i & 1) != 0>>,
+                                     &run_form<&kestrel::shift_register<i / 4, (i & 2) != 0, 2, (i & 1) != 0>>}...};
+    }(std::make_integer_sequence<std::uint32_t, 16>{});
+    return entries[(opcode >> 3 & 3) * 4 + bit_8(opcode >> 8) * 2 + (opcode >> 5 & 1)][bits_7_6(opcode)];
 }

@@ -1,6 +1,7 @@
 // kestrel_bench.cpp -- runs the kestrel-bench workload (68000 and 68020 builds) to its return and prints
 // guest instructions per second, the result checked against the host's, and the time per run.
 // Usage: kestrel_bench [runs]
+//        kestrel_bench --count 68000|68020|none   (one run of that build, or none, for a deterministic count)
 #include "kestrel/kestrel.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 // The workload compiled natively, its entry and result renamed (tests/kestrel/guest_programs).
@@ -89,9 +91,25 @@ void run(const char* name, const char* hunk, std::uint32_t expected) {
                 instructions / median / 1e6, median * 1e3, instructions / best / 1e6, best * 1e3);
 }
 
+// One run of a build with nothing around it, or, for "none", everything but the run: under valgrind the
+// difference of the two is the host instructions of one run alone.
+int count_run(const char* build) {
+    const bool is_68020 = std::strcmp(build, "68020") == 0;
+    loaded_workload w(is_68020 ? OZK_GUEST_HUNK_WORKLOAD_68020 : OZK_GUEST_HUNK_WORKLOAD_68000);
+    std::uint32_t value = 0;
+    if (w.entry == 0) return 1;
+    if (std::strcmp(build, "none") != 0) {
+        timed_run(w);
+        if (!w.result(value)) return 1;
+    }
+    std::printf("%s: result 0x%08X\n", build, value);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 2 && std::strcmp(argv[1], "--count") == 0) return count_run(argv[2]);
     if (argc > 1) runs = std::max(1, std::atoi(argv[1]));
     workload_entry();
     run("68000 build", OZK_GUEST_HUNK_WORKLOAD_68000, workload_result);

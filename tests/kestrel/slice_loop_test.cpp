@@ -49,17 +49,31 @@ TEST(SliceLoop, OverrunIsCarriedIntoTheNextSlice) {
     EXPECT_EQ(k.slice_budget(), 139992);  // the ending call stores nothing
 }
 
-TEST(SliceLoop, FreeInstructionsCannotHoldTheHost) {
-    kestrel k(1);
-    std::vector<std::uint8_t> code(2000);
-    for (std::size_t i = 0; i < code.size(); i += 2) code[i] = 0xA0;  // line A: no operation, no cycles
-    k.copy_to_vm(code_at, code.data(), static_cast<std::uint32_t>(code.size()));
-    k.set_slice_cycles(10);
-    k.set_areg(7, stack_top);
-    k.start_call(code_at);
-    EXPECT_EQ(k.run_slice(), 1);
-    EXPECT_EQ(k.program_counter(), code_at + 20);
-    EXPECT_EQ(k.slice_budget(), 10);  // no cycle was spent, so none is added
+// Free instructions cannot hold the host: a slice of 10 cycles ends after 10 instructions, keeping what its
+// budget has left (when no cycle was spent, none is added).
+TEST(SliceLoop, TheInstructionCapEndsSlicesOfFreeInstructions) {
+    struct row {
+        const char* what;
+        std::uint8_t first_opcode_byte;  // of the first word; every other word is line A, free
+        std::int32_t budget_left;
+    };
+    const row rows[] = {{"only line A", 0xA0, 10}, {"MOVEQ (4 cycles) first", 0x70, 6}};
+    for (const row& r : rows) {
+        kestrel k(1);
+        std::vector<std::uint8_t> code(2000);
+        for (std::size_t i = 0; i < code.size(); i += 2) code[i] = 0xA0;
+        code[0] = r.first_opcode_byte;
+        k.copy_to_vm(code_at, code.data(), static_cast<std::uint32_t>(code.size()));
+        k.set_slice_cycles(10);
+        k.set_areg(7, stack_top);
+        k.start_call(code_at);
+        EXPECT_EQ(k.run_slice(), 1) << r.what;
+        EXPECT_EQ(k.program_counter(), code_at + 20) << r.what;
+        EXPECT_EQ(k.slice_budget(), r.budget_left) << r.what;
+        EXPECT_EQ(k.run_slice(), 1) << r.what;  // ten more, all free
+        EXPECT_EQ(k.program_counter(), code_at + 40) << r.what;
+        EXPECT_EQ(k.slice_budget(), r.budget_left) << r.what;
+    }
 }
 
 TEST(SliceLoop, ExtremeBudgetsNeitherOverflowNorHang) {
@@ -136,14 +150,15 @@ TEST(SliceLoop, GuestAccessesOutsideTheMemoryFault) {
         std::vector<std::uint16_t> code;
         std::uint32_t a0;
         std::uint32_t fault_address;
+        std::uint32_t fault_pc;  // the faulting instruction's opcode, whatever extension words it read
     };
     const row rows[] = {
-        {"long store across the end", {0x2080}, one_mb - 2, one_mb - 2},             // MOVE.L D0,(A0)
-        {"word load far above", {0x3010}, 0x80000000u, 0x80000000u},                  // MOVE.W (A0),D0
-        {"pre-decrement below zero", {0x2100}, 2, 0xFFFFFFFEu},                       // MOVE.L D0,-(A0)
-        {"absolute long", {0x23C0, 0x00FF, 0xFFF0}, 0, 0x00FFFFF0u},                  // MOVE.L D0,(xxx).L
-        {"MOVEM running off the end", {0x4CD0, 0xFFFF}, one_mb - 8, one_mb},         // MOVEM.L (A0),all
-        {"PEA with the stack outside", {0x2E48, 0x4850}, 2, 0xFFFFFFFEu},             // MOVEA.L A0,A7 ; PEA (A0)
+        {"long store across the end", {0x2080}, one_mb - 2, one_mb - 2, code_at},                  // MOVE.L D0,(A0)
+        {"word load far above", {0x3010}, 0x80000000u, 0x80000000u, code_at},                       // MOVE.W (A0),D0
+        {"pre-decrement below zero", {0x2100}, 2, 0xFFFFFFFEu, code_at},                            // MOVE.L D0,-(A0)
+        {"absolute long", {0x23C0, 0x00FF, 0xFFF0}, 0, 0x00FFFFF0u, code_at},                       // MOVE.L D0,(xxx).L
+        {"MOVEM running off the end", {0x4CD0, 0xFFFF}, one_mb - 8, one_mb, code_at},              // MOVEM.L (A0),all
+        {"PEA with the stack outside", {0x2E48, 0x4850}, 2, 0xFFFFFFFEu, code_at + 2},             // MOVEA.L A0,A7 ; PEA (A0)
     };
     for (const row& r : rows) {
         kestrel k(1);
@@ -155,6 +170,7 @@ TEST(SliceLoop, GuestAccessesOutsideTheMemoryFault) {
         EXPECT_EQ(k.run_slice(), 0) << r.what;
         EXPECT_EQ(k.fault().kind, fault_kind::memory_access) << r.what;
         EXPECT_EQ(k.fault().address, r.fault_address) << r.what;
+        EXPECT_EQ(k.fault().pc, r.fault_pc) << r.what;
         EXPECT_EQ(k.read_long(one_mb - 4), 0u) << r.what;
     }
 }
