@@ -1,6 +1,8 @@
 // kestrel.h -- the 68000-family virtual machine: its state and the operations a host drives it with.
 #pragma once
 
+#include "big_endian.h"
+
 #include <array>
 #include <cstdint>
 
@@ -191,29 +193,6 @@ private:
             put_big_endian(mem + address, length, value);
         else
             store(address, length, value);
-    }
-    // The big-endian value of length bytes (1, 2 or 4) at p, and its store: the host's byte order never shows.
-    static std::uint32_t big_endian_at(const std::uint8_t* p, std::uint32_t length) {
-        switch (length) {
-        case 1: return p[0];
-        case 2: return std::uint32_t{p[0]} << 8 | p[1];
-        default: return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-        }
-    }
-    static void put_big_endian(std::uint8_t* p, std::uint32_t length, std::uint32_t value) {
-        switch (length) {
-        case 1: p[0] = static_cast<std::uint8_t>(value); break;
-        case 2:
-            p[0] = static_cast<std::uint8_t>(value >> 8);
-            p[1] = static_cast<std::uint8_t>(value);
-            break;
-        default:
-            p[0] = static_cast<std::uint8_t>(value >> 24);
-            p[1] = static_cast<std::uint8_t>(value >> 16);
-            p[2] = static_cast<std::uint8_t>(value >> 8);
-            p[3] = static_cast<std::uint8_t>(value);
-            break;
-        }
     }
     void push_long(std::uint32_t value) {
         areg(7) -= 4;

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-// The workload compiled natively, its entry and result renamed (tests/kestrel/guest_programs).
+// The workload compiled natively, its entry and result renamed (kestrel/guest_programs).
 extern "C" {
 extern std::uint32_t workload_result;
 void workload_entry(void);
