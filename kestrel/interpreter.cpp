@@ -23,14 +23,17 @@ std::int64_t kestrel::refuse_reserved(kestrel& k, std::uint32_t) {
 // One entry per opcode word. The refused opcodes, the reserved encodings and the opcodes with an operand
 // outside their instruction's class, replace whatever entry their word would have, so that they stop the
 // machine before they consume a word or change anything.
-const std::array<kestrel::opcode_handler, 65536> kestrel::dispatch = [] {
-    std::array<opcode_handler, 65536> table{};
-    for (std::uint32_t opcode = 0; opcode < 65536; ++opcode) {
-        const bool refused = is_reserved_encoding(opcode >> 8, opcode & 0xFF) || refuses_operand(opcode);
-        table[opcode] = refused ? &refuse_reserved : entry_for(opcode);
-    }
+const kestrel::dispatch_table& kestrel::dispatch() {
+    static const dispatch_table table = [] {
+        dispatch_table built{};
+        for (std::uint32_t opcode = 0; opcode < 65536; ++opcode) {
+            const bool refused = is_reserved_encoding(opcode >> 8, opcode & 0xFF) || refuses_operand(opcode);
+            built[opcode] = refused ? &refuse_reserved : entry_for(opcode);
+        }
+        return built;
+    }();
     return table;
-}();
+}
 
 // Deliberate differences from the 68000 kept here: no exceptions are taken (an odd word address, a
 // trap or a privileged instruction runs on as the handlers decode it), and each instruction costs the
@@ -51,7 +54,8 @@ int kestrel::run_slice() {
     const std::int64_t cycles_origin = (std::int64_t{1} << 31) - std::max<std::int64_t>(budget, 0);
     std::int64_t meter = (instruction_cap - 1) * one_instruction + cycles_origin;
     constexpr std::int64_t slice_over = std::numeric_limits<std::int64_t>::min() | std::int64_t{1} << 31;
-    // Neither changes while the slice runs; fast_limit does, when the run ends.
+    // None of these changes while the slice runs; fast_limit does, when the run ends.
+    const dispatch_table& handlers = dispatch();
     const std::uint8_t* const memory = mem;
     const std::uint32_t mask = address_mask;
     // The opcode's address stays in a register: a handler's fault takes it when the loop stops.
@@ -75,7 +79,7 @@ int kestrel::run_slice() {
         }
         opcode_pc = next_pc;
         pc = opcode_pc + 2;
-        meter += dispatch[opcode](*this, opcode);
+        meter += handlers[opcode](*this, opcode);
         if (meter & slice_over) [[unlikely]] {
             if (stopped) return stop_after(opcode_pc);
             // A spent budget is refilled (an overrun is carried); at the instruction cap it is not spent.

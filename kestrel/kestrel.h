@@ -114,7 +114,10 @@ private:
     // own, checked by no handler. An entry runs the instruction and returns what it adds to the slice loop's
     // meter: the cycles it cost less one_instruction.
     using opcode_handler = std::int64_t (*)(kestrel& k, std::uint32_t opcode);
-    static const std::array<opcode_handler, 65536> dispatch;
+    using dispatch_table = std::array<opcode_handler, 65536>;
+    // Built when the first machine is made, so that a program that carries the interpreter without making a
+    // machine pays nothing at start-up.
+    static const dispatch_table& dispatch();
     static constexpr std::int64_t one_instruction = std::int64_t{1} << 32;
     // Runs the family handler h on the opcode and makes the (An)+ step it left pending, so that the slice loop
     // has no step to test. Instantiated in the handler's own file, it contains the handler's body, so that a

@@ -13,6 +13,7 @@ kestrel::kestrel(std::uint8_t megabytes) {
         poke_long(block_list + 8, size - 16);  // one free block over the whole memory
     }
     set_slice_cycles(140000);
+    dispatch();  // the first machine builds the dispatch table, so that no slice pays for it
 }
 
 kestrel::~kestrel() { std::free(mem); }
