@@ -1,15 +1,13 @@
 // present_bench.cpp -- what presenting one frame costs the program on the headless device: the texel upload,
 // the clear, the full-window quad through the sRGB back buffer, and the copy that hands the picture to SDL.
+#include "bench/median_ms.h"
 #include "host/host.h"
 #include "platform/framework/back_buffer_blit.h"
 
 #include <SDL.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
@@ -66,36 +64,22 @@ private:
 
 constexpr int runs = 200;  // each figure is the median of this many runs
 
-// Median milliseconds of one call of step.
-template <typename Step>
-double median_ms(Step step)
-{
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        step();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
-    return times[runs / 2];
-}
-
 } // namespace
 
 int main()
 {
     presentation p;
     std::printf("present_bench: one 640 x 480 frame on the headless device, median of %d runs\n", runs);
-    std::printf("  whole frame   %.3f ms\n", median_ms([&] {
+    std::printf("  whole frame   %.3f ms\n", median_ms(runs, [&] {
                     p.upload();
                     p.clear();
                     p.draw();
                     p.hand_to_sdl();
                 }));
-    std::printf("  texel upload  %.3f ms\n", median_ms([&] { p.upload(); }));
-    std::printf("  clear         %.3f ms\n", median_ms([&] { p.clear(); }));
+    std::printf("  texel upload  %.3f ms\n", median_ms(runs, [&] { p.upload(); }));
+    std::printf("  clear         %.3f ms\n", median_ms(runs, [&] { p.clear(); }));
     p.upload();
-    std::printf("  frame quad    %.3f ms\n", median_ms([&] { p.draw(); }));
-    std::printf("  hand to SDL   %.3f ms\n", median_ms([&] { p.hand_to_sdl(); }));
+    std::printf("  frame quad    %.3f ms\n", median_ms(runs, [&] { p.draw(); }));
+    std::printf("  hand to SDL   %.3f ms\n", median_ms(runs, [&] { p.hand_to_sdl(); }));
     return 0;
 }

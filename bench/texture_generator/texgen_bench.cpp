@@ -1,9 +1,9 @@
 // texgen_bench.cpp -- times a texture program that uses every operation once, whole and one operation at a time.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
+#include "bench/median_ms.h"
 #include "intro/texture_generator/texgen.h"
 
 namespace {
@@ -52,17 +52,10 @@ const std::vector<operation> program = {
 };
 
 // Median milliseconds of running code over the block.
-double median_ms(std::vector<std::uint32_t>& block, const std::vector<std::uint8_t>& code)
+double program_ms(std::vector<std::uint32_t>& block, const std::vector<std::uint8_t>& code)
 {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        texgen_run(block.data(), block.size() * sizeof(std::uint32_t), code.data(), code.size());
-        const auto stop = std::chrono::steady_clock::now();
-        times.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
-    }
-    std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
-    return times[runs / 2];
+    const std::size_t bytes = block.size() * sizeof(std::uint32_t);
+    return median_ms(runs, [&] { texgen_run(block.data(), bytes, code.data(), code.size()); });
 }
 
 } // namespace
@@ -75,14 +68,14 @@ int main()
     for (const operation& op : program)
         whole.insert(whole.end(), op.bytes.begin(), op.bytes.end());
     std::printf("texgen_bench: %zu operations, %zu bytes, median of %d runs\n", program.size(), whole.size(), runs);
-    std::printf("whole program: %.3f ms (target below 10 ms)\n", median_ms(block, whole));
+    std::printf("whole program: %.3f ms (target below 10 ms)\n", program_ms(block, whole));
 
     std::vector<std::pair<double, const char*>> each;
     for (const operation& op : program) {  // the slots hold the whole program's results
         std::vector<std::uint8_t> code = op.before;
         code.insert(code.end(), op.bytes.begin(), op.bytes.end());
-        const double before_ms = op.before.empty() ? 0.0 : median_ms(block, op.before);
-        each.emplace_back(median_ms(block, code) - before_ms, op.name);
+        const double before_ms = op.before.empty() ? 0.0 : program_ms(block, op.before);
+        each.emplace_back(program_ms(block, code) - before_ms, op.name);
     }
     std::sort(each.rbegin(), each.rend());
     std::printf("operations, slowest first:\n");

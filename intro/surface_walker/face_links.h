@@ -31,6 +31,6 @@ void link_face_pair(voxel_face* face, int face_first, int edge_axis, int bend, i
                     int dir2, int axis, int side, int plane, int u, int v);
 // Runs the link table's rows for one face against linked_faces.
 void link_face_edges(voxel_face* face);
-// Links every face of the array to its neighbours; every slot must be empty before. find_face answers from an
-// index built for the call, with the same result as searching the array in order.
+// Links every face of the array to its neighbours; every slot must be empty before. The partners are found
+// through an index built for the call, with the same result as find_face's search of the array in order.
 void build_face_links(voxel_face* faces, int count);
