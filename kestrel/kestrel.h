@@ -107,7 +107,8 @@ public:
 private:
     friend struct kestrel_probe;  // the operand-layer tests reach the private decode directly
 
-    // One instruction family; hi and lo are the opcode's high and low bytes, budget the slice's cycles left.
+    // One instruction family; hi and lo are the opcode's high and low bytes, and the handler lowers budget by
+    // the cycles its instruction costs.
     using handler = void (kestrel::*)(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     // The dispatch table holds one plain function per opcode word, so that a dispatch is a single indirect
     // call and the refused opcodes (reserved encodings, operands outside their class) are entries of their
@@ -120,8 +121,7 @@ private:
     static const dispatch_table& dispatch();
     static constexpr std::int64_t one_instruction = std::int64_t{1} << 32;
     // Runs the family handler h on the opcode and makes the (An)+ step it left pending, so that the slice loop
-    // has no step to test. Instantiated in the handler's own file, it contains the handler's body, so that a
-    // dispatch is one call without a further jump.
+    // has no step to test. The rarer families' entries, taken in opcode_groups.cpp, call their handler.
     template <handler h>
     [[gnu::flatten]] static std::int64_t run_handler(kestrel& k, std::uint32_t opcode) {
         std::int64_t budget_change = 0;
@@ -130,7 +130,8 @@ private:
         return -budget_change - one_instruction;
     }
     // The same for the handlers specialised on their operands' forms, which take the whole opcode word and
-    // make their (An)+ steps themselves.
+    // make their (An)+ steps themselves. Instantiated in the handler's own file (by its *_entry function), it
+    // contains the handler's body, so that a dispatch is one call without a further jump.
     template <void (kestrel::*h)(std::uint32_t opcode, std::int64_t& budget)>
     [[gnu::flatten]] static std::int64_t run_form(kestrel& k, std::uint32_t opcode) {
         std::int64_t budget_change = 0;
@@ -478,6 +479,6 @@ private:
 
     std::uint32_t address_mask = 0xFFFFFFFF;  // applied to every guest memory address
     std::uint32_t fast_limit = 0;             // mem_size - 3 while running without a fault, else 0 (also once stopped)
-    std::uint32_t instruction_pc = 0;         // VM address a fault names (the slice loop sets a handler's fault's)
+    std::uint32_t instruction_pc = 0;         // VM address a fault records (stop_after corrects a handler's fault's)
     kestrel_fault fault_state;                // first fault since the last start_call
 };
