@@ -247,7 +247,7 @@ private:
     // read_operand and write_operand handle register operands (modes 0 and 1, whose low four bits index
     // D0-D7 and A0-A7) and the register-indirect modes in place, and leave the other modes to decode_ea.
     std::uint32_t read_operand(std::uint32_t ea_byte) {
-        const std::uint32_t size = ea_byte >> 6 & 3, shift = sign_shift(size);
+        const std::uint32_t size = ea_byte >> 6 & 3;
         std::uint32_t raw;
         if ((ea_byte & 0x30) == 0) {
             ea_spec = ea_byte & 0xFF;
@@ -258,14 +258,14 @@ private:
         } else {
             return read_general_operand(ea_byte);
         }
-        return static_cast<std::uint32_t>(static_cast<std::int32_t>(raw << shift) >> shift);
+        return sign_extended(raw, size);
     }
     std::uint32_t write_operand(std::uint32_t value) { return write_operand(ea_spec >> 6 & 3, value); }
     // The same where the caller knows the size that the last decode recorded.
     std::uint32_t write_operand(std::uint32_t size, std::uint32_t value) {
         if ((ea_spec & 0x30) == 0) {
             std::uint32_t& reg = regs[ea_spec & 15];
-            const std::uint32_t keep = size >= 2 ? 0 : 0xFFFFFFFFu << (8 << size);  // the bytes not written
+            const std::uint32_t keep = bytes_kept(size);
             reg = (reg & keep) | (value & ~keep);
         } else if (operand_in_memory) {  // an immediate or no-operand destination drops the store
             guest_store(operand_ptr, size_bytes(size), value);
@@ -275,6 +275,12 @@ private:
     // Left shift that puts the sign bit of an operand of the size code (0-3) at bit 31, and its bytes.
     static constexpr std::uint32_t sign_shift(std::uint32_t size) { return size >= 2 ? 0 : 24 - 8 * size; }
     static constexpr std::uint32_t size_bytes(std::uint32_t size) { return size >= 2 ? 4 : size + 1; }
+    // The low bytes of raw that an operand of the size code (0-3) holds, sign-extended.
+    static constexpr std::uint32_t sign_extended(std::uint32_t raw, std::uint32_t size) {
+        return static_cast<std::uint32_t>(static_cast<std::int32_t>(raw << sign_shift(size)) >> sign_shift(size));
+    }
+    // The bits of a register that a write of the size code (0-3) leaves as they were.
+    static constexpr std::uint32_t bytes_kept(std::uint32_t size) { return size >= 2 ? 0 : 0xFFFFFFFFu << (8 << size); }
     // (An), (An)+ and -(An): mode 2, 3 or 4.
     static constexpr bool is_register_indirect(std::uint32_t ea_byte) {
         return (ea_byte >> 3 & 7) - 2 <= 2;
