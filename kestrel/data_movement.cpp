@@ -143,7 +143,7 @@ void kestrel::movem(std::uint32_t lo, std::int64_t& budget, bool to_memory) {
     }
 }
 
-// EXG Dx,Dy / Ax,Ay / Dx,Ay; the 0xC0-0xCF router sends only these three pairings here.
+// EXG Dx,Dy / Ax,Ay / Dx,Ay; entry_for gives this entry to these three pairings only.
 void kestrel::exg(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
     const std::uint32_t kind = lo >> 3;
     const std::uint32_t x = (kind == 0x09 ? 8 : 0) + bits_11_9(hi);
