@@ -23,16 +23,11 @@ void kestrel::move(std::uint32_t opcode, std::int64_t& budget) {
 
 // Opcode bits 13-12 select the size (01 byte, 11 word, 10 long), bits 8-6 and 11-9 the destination's form.
 kestrel::opcode_handler kestrel::move_entry(std::uint32_t opcode) {
-    auto instances = [](auto size) {
-        return entries_by_form([](auto destination_form) {
-            return entries_by_form([](auto source_form) {
-                return &run_form<&kestrel::move<decltype(size)::value, source_form, decltype(destination_form)::value>>;
-            });
+    static constexpr auto entries = entries_by_size_and_form([](auto size, auto destination_form) {
+        return entries_by_form([](auto source_form) {
+            return &run_form<&kestrel::move<decltype(size)::value, source_form, decltype(destination_form)::value>>;
         });
-    };
-    static constexpr std::array entries = {instances(std::integral_constant<std::uint32_t, 0>{}),
-                                           instances(std::integral_constant<std::uint32_t, 1>{}),
-                                           instances(std::integral_constant<std::uint32_t, 2>{})};
+    });
     const std::uint32_t bits_13_12 = opcode >> 12 & 3;
     const std::uint32_t destination = bits_8_6(opcode >> 8, opcode & 0xFF) << 3 | bits_11_9(opcode >> 8);
     return entries[bits_13_12 == 1 ? 0 : bits_13_12 == 3 ? 1 : 2][ea_form_of(destination)][ea_form_of(opcode)];
@@ -148,7 +143,7 @@ void kestrel::movem(std::uint32_t lo, std::int64_t& budget, bool to_memory) {
     }
 }
 
-// EXG Dx,Dy / Ax,Ay / Dx,Ay; the 0xC0-0xCF router sends only these three pairings here.
+// EXG Dx,Dy / Ax,Ay / Dx,Ay; entry_for gives this entry to these three pairings only.
 void kestrel::exg(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget) {
     const std::uint32_t kind = lo >> 3;
     const std::uint32_t x = (kind == 0x09 ? 8 : 0) + bits_11_9(hi);

@@ -107,7 +107,8 @@ public:
 private:
     friend struct kestrel_probe;  // the operand-layer tests reach the private decode directly
 
-    // One instruction family; hi and lo are the opcode's high and low bytes, budget the slice's cycles left.
+    // One instruction family; hi and lo are the opcode's high and low bytes, and the handler lowers budget by
+    // the cycles its instruction costs.
     using handler = void (kestrel::*)(std::uint32_t hi, std::uint32_t lo, std::int64_t& budget);
     // The dispatch table holds one plain function per opcode word, so that a dispatch is a single indirect
     // call and the refused opcodes (reserved encodings, operands outside their class) are entries of their
@@ -120,8 +121,7 @@ private:
     static const dispatch_table& dispatch();
     static constexpr std::int64_t one_instruction = std::int64_t{1} << 32;
     // Runs the family handler h on the opcode and makes the (An)+ step it left pending, so that the slice loop
-    // has no step to test. Instantiated in the handler's own file, it contains the handler's body, so that a
-    // dispatch is one call without a further jump.
+    // has no step to test. The rarer families' entries, taken in opcode_groups.cpp, call their handler.
     template <handler h>
     [[gnu::flatten]] static std::int64_t run_handler(kestrel& k, std::uint32_t opcode) {
         std::int64_t budget_change = 0;
@@ -130,7 +130,8 @@ private:
         return -budget_change - one_instruction;
     }
     // The same for the handlers specialised on their operands' forms, which take the whole opcode word and
-    // make their (An)+ steps themselves.
+    // make their (An)+ steps themselves. Instantiated in the handler's own file (by its *_entry function), it
+    // contains the handler's body, so that a dispatch is one call without a further jump.
     template <void (kestrel::*h)(std::uint32_t opcode, std::int64_t& budget)>
     [[gnu::flatten]] static std::int64_t run_form(kestrel& k, std::uint32_t opcode) {
         std::int64_t budget_change = 0;
@@ -246,7 +247,7 @@ private:
     // read_operand and write_operand handle register operands (modes 0 and 1, whose low four bits index
     // D0-D7 and A0-A7) and the register-indirect modes in place, and leave the other modes to decode_ea.
     std::uint32_t read_operand(std::uint32_t ea_byte) {
-        const std::uint32_t size = ea_byte >> 6 & 3, shift = sign_shift(size);
+        const std::uint32_t size = ea_byte >> 6 & 3;
         std::uint32_t raw;
         if ((ea_byte & 0x30) == 0) {
             ea_spec = ea_byte & 0xFF;
@@ -257,14 +258,14 @@ private:
         } else {
             return read_general_operand(ea_byte);
         }
-        return static_cast<std::uint32_t>(static_cast<std::int32_t>(raw << shift) >> shift);
+        return sign_extended(raw, size);
     }
     std::uint32_t write_operand(std::uint32_t value) { return write_operand(ea_spec >> 6 & 3, value); }
     // The same where the caller knows the size that the last decode recorded.
     std::uint32_t write_operand(std::uint32_t size, std::uint32_t value) {
         if ((ea_spec & 0x30) == 0) {
             std::uint32_t& reg = regs[ea_spec & 15];
-            const std::uint32_t keep = size >= 2 ? 0 : 0xFFFFFFFFu << (8 << size);  // the bytes not written
+            const std::uint32_t keep = bytes_kept(size);
             reg = (reg & keep) | (value & ~keep);
         } else if (operand_in_memory) {  // an immediate or no-operand destination drops the store
             guest_store(operand_ptr, size_bytes(size), value);
@@ -274,6 +275,12 @@ private:
     // Left shift that puts the sign bit of an operand of the size code (0-3) at bit 31, and its bytes.
     static constexpr std::uint32_t sign_shift(std::uint32_t size) { return size >= 2 ? 0 : 24 - 8 * size; }
     static constexpr std::uint32_t size_bytes(std::uint32_t size) { return size >= 2 ? 4 : size + 1; }
+    // The low bytes of raw that an operand of the size code (0-3) holds, sign-extended.
+    static constexpr std::uint32_t sign_extended(std::uint32_t raw, std::uint32_t size) {
+        return static_cast<std::uint32_t>(static_cast<std::int32_t>(raw << sign_shift(size)) >> sign_shift(size));
+    }
+    // The bits of a register that a write of the size code (0-3) leaves as they were.
+    static constexpr std::uint32_t bytes_kept(std::uint32_t size) { return size >= 2 ? 0 : 0xFFFFFFFFu << (8 << size); }
     // (An), (An)+ and -(An): mode 2, 3 or 4.
     static constexpr bool is_register_indirect(std::uint32_t ea_byte) {
         return (ea_byte >> 3 & 7) - 2 <= 2;
@@ -478,6 +485,6 @@ private:
 
     std::uint32_t address_mask = 0xFFFFFFFF;  // applied to every guest memory address
     std::uint32_t fast_limit = 0;             // mem_size - 3 while running without a fault, else 0 (also once stopped)
-    std::uint32_t instruction_pc = 0;         // VM address a fault names (the slice loop sets a handler's fault's)
+    std::uint32_t instruction_pc = 0;         // VM address a fault records (stop_after corrects a handler's fault's)
     kestrel_fault fault_state;                // first fault since the last start_call
 };

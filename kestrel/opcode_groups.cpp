@@ -3,8 +3,7 @@
 
 namespace {
 
-// The operation of ORI ANDI SUBI ADDI EORI CMPI by high byte (0x00 0x02 0x04 0x06 0x0A 0x0C), and of the
-// register forms by the high byte's top four bits (0x8 OR, 0x9 SUB, 0xB CMP or EOR, 0xC AND, 0xD ADD).
+// The operation of ORI ANDI SUBI ADDI EORI CMPI by high byte (0x00 0x02 0x04 0x06 0x0A 0x0C).
 template <typename Op>
 Op immediate_operation(std::uint32_t hi) {
     switch (hi) {

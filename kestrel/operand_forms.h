@@ -107,14 +107,14 @@ public:
             raw = k.guest_load(at, bytes);
         else
             raw = at;  // the immediate, or 0
-        return static_cast<std::uint32_t>(static_cast<std::int32_t>(raw << sign_shift(size)) >> sign_shift(size));
+        return sign_extended(raw, size);
     }
     // Stores the low bytes of value (a register keeps its other bytes; an immediate or no operand drops it) and
     // returns value with the operand's sign bit at bit 31, as write_operand does.
     [[gnu::always_inline]] std::uint32_t write(std::uint32_t value) {
         if constexpr (in_register) {
             std::uint32_t& r = k.regs[at];
-            constexpr std::uint32_t keep = size >= 2 ? 0 : 0xFFFFFFFFu << (8 << size);
+            constexpr std::uint32_t keep = bytes_kept(size);  // a constant, so that a byte or word write is one store
             r = (r & keep) | (value & ~keep);
         } else if constexpr (in_memory) {
             k.guest_store(at, bytes, value);

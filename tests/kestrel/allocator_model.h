@@ -44,8 +44,7 @@ struct live_block {
 // Makes one random allocator call on the machine and the model alike: mostly small allocations (which reuse
 // freed blocks, some whole with spare bytes), now and then a large one that may fail or one of all the
 // largest run of free blocks holds (which may need a merge), or a free of a live block, now and then with a
-// size that does not match. Returns what the machine returned for
-// an allocation; an allocation the two disagree on is a test failure.
+// size that does not match. An allocation the two disagree on is a test failure; one that succeeds joins live.
 void random_allocator_call(kestrel& k, allocator_model& model, std::mt19937& random, std::vector<live_block>& live);
 
 // True when the machine's whole memory equals the model's; a difference is reported at its first byte.

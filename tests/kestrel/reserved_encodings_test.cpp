@@ -1,4 +1,4 @@
-// reserved_encodings_test.cpp -- which opcodes fault, and that their legitimate neighbours do not.
+// reserved_encodings_test.cpp -- the opcodes and operands the tables refuse, and that their neighbours pass.
 #include "kestrel/operand_classes.h"
 #include "kestrel/reserved_encodings.h"
 
@@ -93,7 +93,6 @@ TEST(OperandClasses, OperandsInsideTheirClassAreAccepted) {
         {0x4E75, "RTS"},                {0x7001, "MOVEQ #1,D0"},       {0x6000, "BRA.W"},
     };
     for (const row& r : rows) EXPECT_FALSE(refuses_operand(r.opcode)) << r.what;
-
 }
 
 // The floating-point forms by their command word, whose direction decides the class.
